@@ -15,7 +15,7 @@ namespace bench {
 class SilentPrompter final : public tillora::Prompter {
 public:
     void message(const QString&, const QString&, Icon, QWidget*) override { ++messages; }
-    bool askYesNo(const QString&, const QString&, Icon, QWidget*) override { return true; }
+    bool askYesNo(const QString&, const QString&, Icon, QWidget*, Default) override { return true; }
     QString openFile(const FileDialog&, QWidget*) override { return {}; }
     QString saveFile(const FileDialog&, QWidget*) override { return savePath; }
     QString savePath; // what the save dialog answers

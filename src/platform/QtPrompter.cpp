@@ -50,9 +50,11 @@ void QtPrompter::message(const QString& text, const QString& title, Icon icon, Q
     box.exec();
 }
 
-bool QtPrompter::askYesNo(const QString& text, const QString& title, Icon icon, QWidget* owner)
+bool QtPrompter::askYesNo(
+    const QString& text, const QString& title, Icon icon, QWidget* owner, Default defaultButton)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(defaultButton == Default::No ? QMessageBox::No : QMessageBox::Yes);
     // Closing the box or pressing Escape counts as No.
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

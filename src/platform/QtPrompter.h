@@ -8,7 +8,8 @@ namespace tillora {
 class QtPrompter final : public Prompter {
 public:
     void message(const QString& text, const QString& title, Icon icon, QWidget* owner) override;
-    bool askYesNo(const QString& text, const QString& title, Icon icon, QWidget* owner) override;
+    bool askYesNo(const QString& text, const QString& title, Icon icon, QWidget* owner,
+        Default defaultButton = Default::Yes) override;
     QString openFile(const FileDialog& dialog, QWidget* owner) override;
     QString saveFile(const FileDialog& dialog, QWidget* owner) override;
 };

@@ -21,15 +21,17 @@ public:
         Icon icon = Icon::None;
         QWidget* owner = nullptr;
         FileDialog dialog;
+        Default defaultButton = Default::Yes; // of a question
     };
 
     void message(const QString& text, const QString& title, Icon icon, QWidget* owner) override
     {
         calls.push_back({ Kind::Message, text, title, icon, owner, {} });
     }
-    bool askYesNo(const QString& text, const QString& title, Icon icon, QWidget* owner) override
+    bool askYesNo(const QString& text, const QString& title, Icon icon, QWidget* owner,
+        Default defaultButton = Default::Yes) override
     {
-        calls.push_back({ Kind::Question, text, title, icon, owner, {} });
+        calls.push_back({ Kind::Question, text, title, icon, owner, {}, defaultButton });
         return takeFront(answers, false);
     }
     QString openFile(const FileDialog& dialog, QWidget* owner) override
