@@ -41,20 +41,70 @@ Startup::Outcome Startup::exitWith(int code)
 Startup::Outcome Startup::run()
 {
     showUpdateNotice();
-    if (!m_lock.tryLock(m_options.lockWaitMs)) {
-        m_prompter.info(QStringLiteral("程序已经运行!"));
-        return exitWith(1);
-    }
+    if (!takeDataFolder())
+        return exitWith(m_exitCode);
     const QString path = databasePath(m_options.dataDir);
     if (!provideDatabaseFile(path))
         return exitWith(0);
-    if (!m_db.open(path, QString::fromLatin1(kDatabasePassword))) {
-        m_prompter.message(
-            QStringLiteral("连接数据库失败！！"), Prompter::defaultTitle(), Prompter::Icon::Error, nullptr);
+    if (!openDatabase(path))
         return exitWith(2);
-    }
     Schema::upgrade(m_db);
     return chooseLogin();
+}
+
+void Startup::showError(const QString& text)
+{
+    m_prompter.message(text, Prompter::defaultTitle(), Prompter::Icon::Error, nullptr);
+}
+
+// Makes a missing data folder and takes its lock. Only a lock that a running copy
+// holds means another copy; a folder that cannot be written is named to the user.
+bool Startup::takeDataFolder()
+{
+    const QString folder = QDir::toNativeSeparators(QDir(m_options.dataDir).absolutePath());
+    if (!QDir().mkpath(m_options.dataDir)) {
+        showError(QStringLiteral("无法创建数据文件夹！\r\n文件夹：") + folder);
+        m_exitCode = 3;
+        return false;
+    }
+    if (m_lock.tryLock(m_options.lockWaitMs))
+        return true;
+    switch (m_lock.failure()) {
+    case InstanceLock::Failure::HeldByAnotherCopy:
+        m_prompter.info(QStringLiteral("程序已经运行!"));
+        m_exitCode = 1;
+        return false;
+    case InstanceLock::Failure::FolderNotWritable:
+        showError(QStringLiteral("数据文件夹不能写入！\r\n文件夹：") + folder);
+        break;
+    case InstanceLock::Failure::None:
+    case InstanceLock::Failure::WriteFailed:
+        showError(QStringLiteral("数据文件夹写入失败，请检查磁盘空间！\r\n文件夹：") + folder);
+        break;
+    }
+    m_exitCode = 3;
+    return false;
+}
+
+// Opens MainDb and makes sure it is this program's database and can take sales.
+// Nothing is written to the file before both are known.
+bool Startup::openDatabase(const QString& path)
+{
+    // A file without the program's tables (an empty file opens as an empty
+    // database) is as damaged as one that does not open.
+    if (!m_db.open(path, QString::fromLatin1(kDatabasePassword)) || !Schema::isPresent(m_db)) {
+        m_db.close();
+        showError(QStringLiteral("连接数据库失败！！"));
+        return false;
+    }
+    // A file that opens only for reading would refuse every sale later on.
+    if (m_db.isReadOnly()) {
+        m_db.close();
+        showError(QStringLiteral("数据库文件不能写入！\r\n文件：")
+            + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        return false;
+    }
+    return true;
 }
 
 void Startup::showUpdateNotice()

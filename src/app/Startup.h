@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/UpdateCheck.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
-#include <optional>
 
 namespace tillora {
 
@@ -23,7 +23,7 @@ struct StartOptions {
     bool exitWhenShown = false; // start-up benchmark: end once the first window is painted
 };
 
-using PageFetcher = std::function<std::optional<QByteArray>(const QUrl&)>;
+using PageFetcher = std::function<UpdateCheck::Answer(const QUrl&)>;
 
 // The start sequence before any window shows: the update notice, one running
 // copy per data directory, the database file, its connection, and the choice
@@ -44,7 +44,10 @@ public:
 
 private:
     void showUpdateNotice();
+    bool takeDataFolder();
     bool provideDatabaseFile(const QString& path);
+    bool openDatabase(const QString& path);
+    void showError(const QString& text);
     Outcome chooseLogin();
     Outcome exitWith(int code);
 

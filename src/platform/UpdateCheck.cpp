@@ -37,11 +37,17 @@ QString versionFromPage(const QByteArray& page)
     return text.mid(start, length);
 }
 
-bool noticeDue(const std::optional<QByteArray>& page, const QString& ownVersion)
+bool noticeDue(const Answer& answer, const QString& ownVersion)
 {
-    if (!page)
+    switch (answer.kind) {
+    case Answer::Kind::NoConnection:
+        return false;
+    case Answer::Kind::Unreadable:
         return true;
-    return versionFromPage(*page) != ownVersion;
+    case Answer::Kind::Page:
+        break;
+    }
+    return versionFromPage(answer.page) != ownVersion;
 }
 
 namespace {
@@ -392,7 +398,12 @@ QList<QHostAddress> resolve(const QString& host, const QDeadlineTimer& deadline)
     return lookup->addresses;
 }
 
-enum class Outcome { NoConnection, Failed, Done };
+enum class Outcome {
+    Unreachable, // no connection to this address; the host's next address may answer
+    NoAnswer, // connected, but nothing came back in time or the connection closed unanswered
+    Unreadable, // an answer came that cannot be read
+    Done,
+};
 
 Outcome fetchFrom(const QHostAddress& address, const QUrl& url, bool secure, const QByteArray& request,
     const QDeadlineTimer& deadline, QByteArray& body)
@@ -411,76 +422,98 @@ Outcome fetchFrom(const QHostAddress& address, const QUrl& url, bool secure, con
 
     if (deadline.hasExpired() || !socket->waitForConnected(std::max(1, remainingMs(deadline)))) {
         socket->abort();
-        return Outcome::NoConnection;
+        return Outcome::Unreachable;
     }
     if (secure) {
         auto* ssl = static_cast<QSslSocket*>(socket.get());
         if (deadline.hasExpired() || !ssl->waitForEncrypted(std::max(1, remainingMs(deadline)))) {
+            // A handshake cut off by the deadline is no answer; a refused certificate
+            // or a broken handshake is a server that answered wrongly.
+            const bool timedOut
+                = deadline.hasExpired() || ssl->error() == QAbstractSocket::SocketTimeoutError;
             socket->abort();
-            return Outcome::Failed;
+            return timedOut ? Outcome::NoAnswer : Outcome::Unreadable;
         }
     }
 
     if (socket->write(request) != request.size()) {
         socket->abort();
-        return Outcome::Failed;
+        return Outcome::NoAnswer;
     }
     while (socket->bytesToWrite() > 0) {
         if (deadline.hasExpired() || !socket->waitForBytesWritten(std::max(1, remainingMs(deadline)))) {
             socket->abort();
-            return Outcome::Failed;
+            return Outcome::NoAnswer;
         }
     }
 
+    // Until the first byte of the answer arrives, a closed connection means no answer;
+    // afterwards it means an answer that cannot be read, unless it ends a body read
+    // to the close. Running out of time is no answer in time, whatever came before.
     ResponseParser parser;
     ResponseParser::State state = ResponseParser::State::NeedMore;
+    bool answered = false;
+    const auto take = [&] {
+        const QByteArray bytes = socket->readAll();
+        answered = answered || !bytes.isEmpty();
+        return parser.feed(bytes);
+    };
+    const auto closed = [&] {
+        if (!answered)
+            return Outcome::NoAnswer;
+        return socket->error() == QAbstractSocket::RemoteHostClosedError
+                && parser.finish() == ResponseParser::State::Done
+            ? Outcome::Done
+            : Outcome::Unreadable;
+    };
+    Outcome outcome = Outcome::Done;
     for (;;) {
-        state = parser.feed(socket->readAll());
-        if (state != ResponseParser::State::NeedMore)
+        state = take();
+        if (state != ResponseParser::State::NeedMore) {
+            outcome = state == ResponseParser::State::Done ? Outcome::Done : Outcome::Unreadable;
             break;
+        }
         if (socket->state() != QAbstractSocket::ConnectedState) {
-            state = socket->error() == QAbstractSocket::RemoteHostClosedError ? parser.finish()
-                                                                              : ResponseParser::State::Failed;
+            outcome = closed();
             break;
         }
         if (deadline.hasExpired()) {
-            state = ResponseParser::State::Failed;
+            outcome = Outcome::NoAnswer;
             break;
         }
         if (!socket->waitForReadyRead(std::max(1, remainingMs(deadline)))) {
             if (socket->error() == QAbstractSocket::SocketTimeoutError
                 && socket->state() == QAbstractSocket::ConnectedState)
                 continue; // the deadline check above ends the wait
-            state = parser.feed(socket->readAll());
+            state = take();
             if (state == ResponseParser::State::NeedMore)
-                state = socket->error() == QAbstractSocket::RemoteHostClosedError
-                    ? parser.finish()
-                    : ResponseParser::State::Failed;
+                outcome = closed();
+            else
+                outcome = state == ResponseParser::State::Done ? Outcome::Done : Outcome::Unreadable;
             break;
         }
     }
     socket->abort();
-    if (state != ResponseParser::State::Done)
-        return Outcome::Failed;
-    body = parser.body();
-    return Outcome::Done;
+    if (outcome == Outcome::Done)
+        body = parser.body();
+    return outcome;
 }
 
 } // namespace
 
-std::optional<QByteArray> fetch(const QUrl& url, int timeoutMs)
+Answer fetch(const QUrl& url, int timeoutMs)
 {
     const QDeadlineTimer deadline(std::max(0, timeoutMs));
 
     const QString scheme = url.scheme().toLower();
     const bool secure = scheme == QLatin1String("https");
     if (!url.isValid() || (!secure && scheme != QLatin1String("http")))
-        return std::nullopt;
+        return Answer::noConnection();
     const QString host = url.host(QUrl::FullyEncoded);
     if (host.isEmpty())
-        return std::nullopt;
+        return Answer::noConnection();
     if (secure && !QSslSocket::supportsSsl())
-        return std::nullopt;
+        return Answer::noConnection();
 
     // The request target; QUrl's encoded form has no spaces or line breaks, checked
     // again so that nothing can be slipped into the request head.
@@ -495,25 +528,28 @@ std::optional<QByteArray> fetch(const QUrl& url, int timeoutMs)
         hostField += ':' + QByteArray::number(url.port());
     for (const QByteArray* part : { &target, &hostField }) {
         if (std::any_of(part->begin(), part->end(), [](char ch) { return uchar(ch) <= 0x20 || ch == 0x7f; }))
-            return std::nullopt;
+            return Answer::noConnection();
     }
     const QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + hostField
         + "\r\nUser-Agent: Tillora\r\nAccept: */*\r\nConnection: close\r\n\r\n";
 
+    // A name that does not resolve (or not in time) gives no addresses: no connection.
     for (const QHostAddress& address : resolve(host, deadline)) {
         if (deadline.hasExpired())
             break;
         QByteArray body;
         switch (fetchFrom(address, url, secure, request, deadline, body)) {
         case Outcome::Done:
-            return body;
-        case Outcome::Failed:
-            return std::nullopt;
-        case Outcome::NoConnection:
+            return Answer::withPage(body);
+        case Outcome::Unreadable:
+            return Answer::unreadable();
+        case Outcome::NoAnswer:
+            return Answer::noConnection();
+        case Outcome::Unreachable:
             break; // try the host's next address
         }
     }
-    return std::nullopt;
+    return Answer::noConnection();
 }
 
 } // namespace tillora::UpdateCheck

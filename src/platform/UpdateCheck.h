@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-#include <optional>
+#include <utility>
 
 namespace tillora {
 
@@ -15,14 +15,37 @@ namespace UpdateCheck {
 // the empty text when a marker is missing.
 QString versionFromPage(const QByteArray& page);
 
-// True when the notice "当前版本已过旧，,请及时更新!" is due: the page is missing or
-// its version text is not exactly ownVersion.
-bool noticeDue(const std::optional<QByteArray>& page, const QString& ownVersion);
+// What one request for the version page came to.
+struct Answer {
+    enum class Kind {
+        // Nothing answered: the name was not resolved, the connection was refused or
+        // unreachable, or no answer came in time. An offline till ends here.
+        NoConnection,
+        // A server answered, but not with a page that can be read (an error status,
+        // a broken or cut-off answer, a failed TLS handshake).
+        Unreadable,
+        // The body of a successful answer.
+        Page,
+    };
+    Kind kind = Kind::NoConnection;
+    QByteArray page; // the body, with Kind::Page only
+
+    static Answer noConnection() { return {}; }
+    static Answer unreadable() { return { Kind::Unreadable, {} }; }
+    static Answer withPage(QByteArray body) { return { Kind::Page, std::move(body) }; }
+    bool operator==(const Answer&) const = default;
+};
+
+// True when the notice "当前版本已过旧，,请及时更新!" is due: a server answered and
+// either its answer cannot be read or the version text is not exactly ownVersion.
+// Without a connection nothing is known about the published version: no notice.
+bool noticeDue(const Answer& answer, const QString& ownVersion);
 
 // Reads the body of one http:// or https:// page, giving up after timeoutMs in all
 // (connection, request and answer together). No event loop is entered.
-// std::nullopt on any failure, a non-2xx status included.
-std::optional<QByteArray> fetch(const QUrl& url, int timeoutMs = 3000);
+// An address that cannot be fetched (another scheme, no host) asks nothing and
+// counts as no connection.
+Answer fetch(const QUrl& url, int timeoutMs = 3000);
 
 } // namespace UpdateCheck
 } // namespace tillora

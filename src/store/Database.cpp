@@ -97,6 +97,13 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
     return true;
 }
 
+bool Database::isReadOnly() const
+{
+    // SQLite falls back to a read-only open when the file cannot be opened for
+    // writing, and says so here.
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 void Database::finalizeStatements()
 {
     for (sqlite3_stmt* stmt : std::as_const(m_statements))

@@ -56,6 +56,9 @@ public:
     bool open(const QString& path, const QString& password, OpenMode mode = OpenMode::Existing);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // True when the file could only be opened for reading (a read-only file or
+    // mount): every write would fail.
+    bool isReadOnly() const;
     QString path() const { return m_path; }
 
     bool exec(const QString& sql, const QVariantList& params = {});

@@ -104,6 +104,18 @@ bool create(Database& db)
     return db.execScript(QString::fromUtf8(kTables)) && upgrade(db);
 }
 
+bool isPresent(Database& db)
+{
+    static const QVariantList tables = { QStringLiteral("用户登录"), QStringLiteral("配置文件"),
+        QStringLiteral("商品名称"), QStringLiteral("客户资料"), QStringLiteral("付款方式"),
+        QStringLiteral("销售记录"), QStringLiteral("销售详情") };
+    const auto rows
+        = db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                                  "IN (?, ?, ?, ?, ?, ?, ?)"),
+            tables);
+    return rows && !rows->empty() && rows->front().integer(1) == tables.size();
+}
+
 bool upgrade(Database& db)
 {
     return db.execScript(QString::fromUtf8(kIndexes));

@@ -11,6 +11,10 @@ namespace Schema {
 // Creates the seven tables, their relationship and indexes on an empty database.
 bool create(Database& db);
 
+// True when the database holds the program's tables; an empty file opens as a
+// database without any.
+bool isPresent(Database& db);
+
 // Adds what a database made by an older version lacks (indexes); harmless when present.
 bool upgrade(Database& db);
 

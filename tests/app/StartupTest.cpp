@@ -3,10 +3,15 @@
 #include "platform/InstanceLock.h"
 #include "store/TemplateDatabase.h"
 #include "support/AppHarness.h"
+#include "support/Mounts.h"
 #include "ui_LoginWindow.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tillora;
 using namespace tillora::test;
@@ -15,6 +20,27 @@ namespace {
 
 using Kind = RecordingPrompter::Kind;
 const QString kMissing = QStringLiteral("连接数据库失败！是否置入新的数据库");
+
+// A file's bytes and modification time, to show that it was left alone.
+struct FileState {
+    QByteArray bytes;
+    QDateTime modified;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return { file.readAll(), QFileInfo(path).lastModified() };
+}
+
+void PrintTo(const FileState& state, std::ostream* os)
+{
+    *os << state.bytes.size() << " bytes, modified "
+        << state.modified.toString(Qt::ISODateWithMs).toStdString();
+}
 
 } // namespace
 
@@ -62,6 +88,66 @@ TEST(Startup, SecondCopyIsRefusedBeforeTouchingTheDatabase)
     EXPECT_FALSE(QFile::exists(h.dir.databasePath()));
 }
 
+TEST(Startup, MissingDataFolderIsCreated)
+{
+    AppHarness h(DataDir::Content::Empty);
+    h.dataDir = h.dir.path() + QStringLiteral("/shop/data");
+    h.prompter.answers = { true };
+    EXPECT_EQ(h.start(), -1);
+    EXPECT_EQ(h.prompter.texts(), (std::vector<QString> { kMissing, QStringLiteral("初始化成功！") }));
+    EXPECT_TRUE(QFile::exists(h.dataDir + QStringLiteral("/HH.mdb")));
+    ASSERT_NE(h.app->loginWindow(), nullptr);
+    EXPECT_TRUE(h.app->loginWindow()->isVisible());
+}
+
+// Folders that cannot take the lock file: each is named, none is taken for a
+// running copy. A chmod'ed folder does not stop root, so the faults are real
+// mounts: a read-only and a full tmpfs.
+TEST(Startup, DataFolderThatCannotBeWrittenIsNamed)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(SmallFilesystem&)> spoil; // false: the fault could not be made
+        QString folder; // under the mount; empty: the mount itself
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        { "read-only mount", [](SmallFilesystem& fs) { return fs.remountReadOnly(); }, {},
+            "数据文件夹不能写入！" },
+        { "missing folder on a read-only mount", [](SmallFilesystem& fs) { return fs.remountReadOnly(); },
+            QStringLiteral("data"), "无法创建数据文件夹！" },
+        { "full disk", [](SmallFilesystem& fs) { return fs.fill(); }, {},
+            "数据文件夹写入失败，请检查磁盘空间！" },
+        { "stale lock left in a folder made read-only",
+            [](SmallFilesystem& fs) {
+                // What a copy that lost its power leaves behind: a lock file of a
+                // process that is gone.
+                QFile stale(fs.filePath(QStringLiteral(".tillora.lock")));
+                const QByteArray info = "2147483646\ntillora\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+                if (!stale.open(QIODevice::WriteOnly) || stale.write(info) != info.size())
+                    return false;
+                stale.close();
+                return fs.remountReadOnly();
+            },
+            {}, "数据文件夹不能写入！" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallFilesystem fs;
+        if (!fs.isMounted())
+            GTEST_SKIP() << fs.unavailableReason().toStdString();
+        ASSERT_TRUE(c.spoil(fs));
+        AppHarness h(DataDir::Content::Empty);
+        h.dataDir = c.folder.isEmpty() ? fs.path() : fs.filePath(c.folder);
+        EXPECT_EQ(h.start(), 3);
+        ASSERT_EQ(h.prompter.calls.size(), 1u);
+        EXPECT_EQ(h.prompter.calls[0].text,
+            QString::fromUtf8(c.message) + QStringLiteral("\r\n文件夹：") + h.dataDir);
+        EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Error);
+        EXPECT_EQ(h.app->loginWindow(), nullptr);
+    }
+}
+
 TEST(Startup, UnopenableDatabaseEndsWithAnError)
 {
     struct Case {
@@ -69,6 +155,19 @@ TEST(Startup, UnopenableDatabaseEndsWithAnError)
         std::function<void(const QString&)> spoil;
     };
     const std::vector<Case> cases = {
+        // An empty file would open as an empty database without a single table.
+        { "empty file",
+            [](const QString& path) {
+                QFile file(path);
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            } },
+        { "keyed right but without the tables",
+            [](const QString& path) {
+                QFile::remove(path);
+                Database other;
+                other.open(path, QString::fromLatin1(kDatabasePassword), Database::OpenMode::CreateIfMissing);
+                other.execScript(QStringLiteral("CREATE TABLE t (x)"));
+            } },
         { "damaged",
             [](const QString& path) {
                 QFile file(path);
@@ -92,38 +191,77 @@ TEST(Startup, UnopenableDatabaseEndsWithAnError)
             } },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         AppHarness h;
         c.spoil(h.dir.databasePath());
-        EXPECT_GT(h.start(), 0) << c.what;
-        ASSERT_EQ(h.prompter.calls.size(), 1u) << c.what;
+        const FileState before = fileState(h.dir.databasePath());
+        EXPECT_GT(h.start(), 0);
+        ASSERT_EQ(h.prompter.calls.size(), 1u);
         EXPECT_EQ(h.prompter.calls[0].text, QStringLiteral("连接数据库失败！！"));
         EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Error);
         EXPECT_EQ(h.app->loginWindow(), nullptr);
+        h.app.reset();
+        EXPECT_EQ(fileState(h.dir.databasePath()), before) << "the file is left as it was";
     }
 }
 
-TEST(Startup, UpdateNoticeOnlyWhenThePublishedVersionDiffers)
+// A database that opens only for reading would take no sale: it is reported at
+// the start, by name, before any login. Root writes through a file's mode, so as
+// root the file is made read-only by a read-only bind mount.
+TEST(Startup, ReadOnlyDatabaseIsNamedBeforeTheLogin)
 {
+    AppHarness h;
+    const QString path = h.dir.databasePath();
+    std::unique_ptr<ReadOnlyBind> bind;
+    if (geteuid() == 0) {
+        bind = std::make_unique<ReadOnlyBind>(path);
+        if (!bind->isReadOnly())
+            GTEST_SKIP() << bind->unavailableReason().toStdString();
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const FileState before = fileState(path);
+
+    EXPECT_GT(h.start(), 0);
+    ASSERT_EQ(h.prompter.calls.size(), 1u);
+    EXPECT_EQ(h.prompter.calls[0].text, QStringLiteral("数据库文件不能写入！\r\n文件：") + path);
+    EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Error);
+    EXPECT_EQ(h.app->loginWindow(), nullptr);
+    EXPECT_EQ(h.app->salesWindow(), nullptr);
+    h.app.reset();
+    EXPECT_EQ(fileState(path), before);
+}
+
+TEST(Startup, UpdateNoticeOnlyWhenAServerAnswersWithAnotherVersion)
+{
+    using Answer = UpdateCheck::Answer;
     const QUrl url(QStringLiteral("http://127.0.0.1:9/version"));
     struct Case {
-        std::optional<QByteArray> page;
+        const char* what;
+        Answer answer;
         bool notice;
     };
     const std::vector<Case> cases = {
-        { QByteArray("<p>xp=3.2=dy</p>"), false },
-        { QByteArray("XP=3.2=DY"), false },
-        { QByteArray("xp=3.3=dy"), true },
-        { QByteArray("no markers"), true },
-        { std::nullopt, true },
+        { "this version", Answer::withPage("<p>xp=3.2=dy</p>"), false },
+        { "this version, other case", Answer::withPage("XP=3.2=DY"), false },
+        { "another version", Answer::withPage("xp=3.3=dy"), true },
+        { "a page without markers", Answer::withPage("no markers"), true },
+        { "an answer that cannot be read", Answer::unreadable(), true },
+        // An offline till starts without a word.
+        { "no connection", Answer::noConnection(), false },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         AppHarness h;
-        h.page = c.page;
+        h.page = c.answer;
         EXPECT_EQ(h.start(url), -1);
         ASSERT_EQ(h.fetched.size(), 1u);
-        const bool shown = !h.prompter.calls.empty()
-            && h.prompter.calls[0].text == QStringLiteral("当前版本已过旧，,请及时更新!");
-        EXPECT_EQ(shown, c.notice) << c.page.value_or("(none)").toStdString();
+        if (c.notice)
+            EXPECT_EQ(
+                h.prompter.texts(), std::vector<QString> { QStringLiteral("当前版本已过旧，,请及时更新!") });
+        else
+            EXPECT_TRUE(h.prompter.calls.empty());
+        EXPECT_NE(h.app->loginWindow(), nullptr);
     }
     AppHarness withoutAddress;
     EXPECT_EQ(withoutAddress.start(), -1);

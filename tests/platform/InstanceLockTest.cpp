@@ -1,12 +1,17 @@
 #include "platform/InstanceLock.h"
 
+#include "support/Mounts.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using tillora::InstanceLock;
+using tillora::test::SmallFilesystem;
 
 namespace {
 
@@ -110,6 +115,8 @@ TEST_P(InstanceLockAgainstOtherProcess, TakesTheLockOnlyOnceTheOtherCopyLetsGo)
 
     EXPECT_EQ(locked, c.expectLocked);
     EXPECT_EQ(lock.isLocked(), c.expectLocked);
+    EXPECT_EQ(lock.failure(),
+        c.expectLocked ? InstanceLock::Failure::None : InstanceLock::Failure::HeldByAnotherCopy);
     EXPECT_GE(elapsed, c.minElapsedMs);
     EXPECT_LE(elapsed, c.maxElapsedMs);
 
@@ -147,6 +154,45 @@ TEST(InstanceLock, KeepsOtherProcessesOutUntilReleased)
     }
     // Going out of scope releases it.
     EXPECT_TRUE(otherProcessCanLock(dir.path()));
+}
+
+// Folders where the lock file cannot be made are told apart from a running copy.
+// Root writes through permission bits, so the folders are real tmpfs mounts.
+TEST(InstanceLock, TellsAFolderThatCannotBeWrittenFromARunningCopy)
+{
+    using Failure = InstanceLock::Failure;
+    struct Case {
+        const char* what;
+        std::function<bool(SmallFilesystem&)> spoil; // false: the fault could not be made
+        const char* folder; // under the mount
+        Failure failure;
+    };
+    const std::vector<Case> cases = {
+        { "read-only mount", [](SmallFilesystem& fs) { return fs.remountReadOnly(); }, "",
+            Failure::FolderNotWritable },
+        { "full disk", [](SmallFilesystem& fs) { return fs.fill(); }, "", Failure::WriteFailed },
+        { "missing folder", [](SmallFilesystem&) { return true; }, "gone", Failure::WriteFailed },
+        { "stale lock of a killed copy in a folder made read-only",
+            [](SmallFilesystem& fs) {
+                QProcess holder;
+                startHolder(holder, fs.path());
+                holder.kill();
+                return !::testing::Test::HasFatalFailure() && holder.waitForFinished(10000)
+                    && QFile::exists(fs.filePath(QStringLiteral(".tillora.lock"))) && fs.remountReadOnly();
+            },
+            "", Failure::FolderNotWritable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallFilesystem fs;
+        if (!fs.isMounted())
+            GTEST_SKIP() << fs.unavailableReason().toStdString();
+        ASSERT_TRUE(c.spoil(fs));
+        InstanceLock lock(QDir(fs.path()).filePath(QString::fromUtf8(c.folder)));
+        EXPECT_FALSE(lock.tryLock(200));
+        EXPECT_EQ(lock.failure(), c.failure);
+        EXPECT_FALSE(lock.isLocked());
+    }
 }
 
 } // namespace

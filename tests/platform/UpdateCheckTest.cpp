@@ -19,6 +19,16 @@
 
 namespace UpdateCheck = tillora::UpdateCheck;
 
+namespace tillora::UpdateCheck {
+void PrintTo(const Answer& answer, std::ostream* os)
+{
+    static const char* const kinds[] = { "no connection", "unreadable", "page" };
+    *os << kinds[int(answer.kind)];
+    if (answer.kind == Answer::Kind::Page)
+        *os << " \"" << answer.page.left(200).toStdString() << '"';
+}
+} // namespace tillora::UpdateCheck
+
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -52,28 +62,31 @@ TEST(UpdateCheckVersionFromPage, ReadsTheTextBetweenTheMarkers)
         EXPECT_EQ(UpdateCheck::versionFromPage(QByteArray(c.page)), QString::fromUtf8(c.version)) << c.page;
 }
 
+using Answer = UpdateCheck::Answer;
+
 struct NoticeCase {
-    std::optional<QByteArray> page;
+    Answer answer;
     const char* ownVersion;
     bool due;
 };
 
-TEST(UpdateCheckNoticeDue, IsDueUnlessThePageNamesExactlyThisVersion)
+TEST(UpdateCheckNoticeDue, IsDueWhenAServerAnswersWithAnotherVersionOrUnreadably)
 {
     const NoticeCase cases[] = {
-        { QByteArray("xp=3.2=dy"), "3.2", false },
-        { QByteArray("<p>XP=3.2=DY</p>"), "3.2", false },
-        { std::nullopt, "3.2", true }, // no page at all
-        { QByteArray("xp=3.3=dy"), "3.2", true }, // a newer version
-        { QByteArray("xp=3.1=dy"), "3.2", true }, // any other text counts
-        { QByteArray("xp= 3.2=dy"), "3.2", true }, // exact text, no trimming
-        { QByteArray("xp=3.20=dy"), "3.2", true },
-        { QByteArray("no markers"), "3.2", true },
-        { QByteArray(""), "3.2", true },
+        { Answer::withPage("xp=3.2=dy"), "3.2", false },
+        { Answer::withPage("<p>XP=3.2=DY</p>"), "3.2", false },
+        { Answer::noConnection(), "3.2", false }, // offline: nothing is known, nothing is said
+        { Answer::unreadable(), "3.2", true }, // a server answered, but not readably
+        { Answer::withPage("xp=3.3=dy"), "3.2", true }, // a newer version
+        { Answer::withPage("xp=3.1=dy"), "3.2", true }, // any other text counts
+        { Answer::withPage("xp= 3.2=dy"), "3.2", true }, // exact text, no trimming
+        { Answer::withPage("xp=3.20=dy"), "3.2", true },
+        { Answer::withPage("no markers"), "3.2", true },
+        { Answer::withPage(""), "3.2", true },
     };
     for (const NoticeCase& c : cases) {
-        EXPECT_EQ(UpdateCheck::noticeDue(c.page, QString::fromUtf8(c.ownVersion)), c.due)
-            << (c.page ? c.page->constData() : "(no page)") << " / " << c.ownVersion;
+        EXPECT_EQ(UpdateCheck::noticeDue(c.answer, QString::fromUtf8(c.ownVersion)), c.due)
+            << int(c.answer.kind) << " " << c.answer.page.constData() << " / " << c.ownVersion;
     }
 }
 
@@ -236,11 +249,17 @@ const QByteArray chunkedAnswer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\
                                  "4\r\nxp=3\r\n5;name=value\r\n.2=dy\r\n0\r\nX-Trailer: 1\r\n\r\n";
 const QByteArray oneMiB(1024 * 1024, 'a');
 
+const Answer unreadable = Answer::unreadable();
+Answer page(const QByteArray& body)
+{
+    return Answer::withPage(body);
+}
+
 struct AnswerCase {
     const char* name;
     QList<QByteArray> pieces;
     int gapMs;
-    std::optional<QByteArray> body;
+    Answer expected;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os)
@@ -254,68 +273,67 @@ TEST_P(UpdateCheckFetchAnswer, GivesTheBodyOfACompleteSuccessfulAnswerOnly)
 {
     const AnswerCase& c = GetParam();
     LoopbackServer server(sendPieces(c.pieces, c.gapMs));
-    const std::optional<QByteArray> body = UpdateCheck::fetch(server.url(), 5000);
-    ASSERT_EQ(body.has_value(), c.body.has_value());
-    if (body) {
-        EXPECT_EQ(*body, *c.body);
-    }
+    const Answer answer = UpdateCheck::fetch(server.url(), 5000);
+    EXPECT_EQ(answer, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UpdateCheckFetchAnswer,
     ::testing::Values(AnswerCase { "ContentLength",
-                          { "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nxp=3.2=dy" }, 0, "xp=3.2=dy" },
+                          { "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nxp=3.2=dy" }, 0, page("xp=3.2=dy") },
         AnswerCase { "ContentLengthIgnoresExtraBytes",
-            { "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nxp=3.2=dy" }, 0, "xp=3" },
+            { "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nxp=3.2=dy" }, 0, page("xp=3") },
         AnswerCase {
-            "Http10LowerCaseField", { "HTTP/1.0 200 OK\r\ncontent-length: 3\r\n\r\nabc" }, 0, "abc" },
-        AnswerCase { "BareLineFeeds", { "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc" }, 0, "abc" },
-        AnswerCase { "Chunked", { chunkedAnswer }, 0, "xp=3.2=dy" },
-        AnswerCase { "ChunkedInSmallPieces", splitEvery(chunkedAnswer, 3), 5, "xp=3.2=dy" },
+            "Http10LowerCaseField", { "HTTP/1.0 200 OK\r\ncontent-length: 3\r\n\r\nabc" }, 0, page("abc") },
+        AnswerCase { "BareLineFeeds", { "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc" }, 0, page("abc") },
+        AnswerCase { "Chunked", { chunkedAnswer }, 0, page("xp=3.2=dy") },
+        AnswerCase { "ChunkedInSmallPieces", splitEvery(chunkedAnswer, 3), 5, page("xp=3.2=dy") },
         AnswerCase { "ChunkedWinsOverLength",
             { "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: Chunked\r\n\r\n"
               "3\r\nabc\r\n0\r\n\r\n" },
-            0, "abc" },
+            0, page("abc") },
         AnswerCase { "ReadToClose", { "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<p>xp=3.2=dy</p>" },
-            0, "<p>xp=3.2=dy</p>" },
-        AnswerCase { "ReadToCloseInPieces", { "HTTP/1.1 200 OK\r\n\r\nxp=3", ".2=dy" }, 50, "xp=3.2=dy" },
-        AnswerCase { "EmptyBody", { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n" }, 0, "" },
-        AnswerCase { "NoContent", { "HTTP/1.1 204 No Content\r\n\r\n" }, 0, "" },
+            0, page("<p>xp=3.2=dy</p>") },
+        AnswerCase {
+            "ReadToCloseInPieces", { "HTTP/1.1 200 OK\r\n\r\nxp=3", ".2=dy" }, 50, page("xp=3.2=dy") },
+        AnswerCase { "EmptyBody", { "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n" }, 0, page("") },
+        AnswerCase { "NoContent", { "HTTP/1.1 204 No Content\r\n\r\n" }, 0, page("") },
         AnswerCase { "InterimAnswerFirst",
-            { "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok" }, 0, "ok" },
-        AnswerCase { "ReadToCloseAtTheLimit", { "HTTP/1.1 200 OK\r\n\r\n", oneMiB }, 0, oneMiB },
+            { "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok" }, 0,
+            page("ok") },
+        AnswerCase { "ReadToCloseAtTheLimit", { "HTTP/1.1 200 OK\r\n\r\n", oneMiB }, 0, page(oneMiB) },
         AnswerCase {
-            "NotFound", { "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nxp=3.2=dy" }, 0, std::nullopt },
-        AnswerCase { "ServerError", { "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n" }, 0, std::nullopt },
+            "NotFound", { "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nxp=3.2=dy" }, 0, unreadable },
+        AnswerCase { "ServerError", { "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n" }, 0, unreadable },
         AnswerCase { "Redirect", { "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n" }, 0,
-            std::nullopt },
-        AnswerCase { "NotHttp", { "xp=3.2=dy\r\n\r\n" }, 0, std::nullopt },
-        AnswerCase { "NothingAtAll", {}, 0, std::nullopt },
-        AnswerCase { "HeadCutShort", { "HTTP/1.1 200 OK\r\nContent-Le" }, 0, std::nullopt },
+            unreadable },
+        AnswerCase { "NotHttp", { "xp=3.2=dy\r\n\r\n" }, 0, unreadable },
+        // Accepted, read, closed without a word: no answer, as when offline.
+        AnswerCase { "NothingAtAll", {}, 0, Answer::noConnection() },
+        AnswerCase { "HeadCutShort", { "HTTP/1.1 200 OK\r\nContent-Le" }, 0, unreadable },
         AnswerCase {
-            "LengthCutShort", { "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nxp=3.2=dy" }, 0, std::nullopt },
+            "LengthCutShort", { "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nxp=3.2=dy" }, 0, unreadable },
         AnswerCase { "ChunksCutShort",
-            { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nxp=3\r\n" }, 0, std::nullopt },
+            { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nxp=3\r\n" }, 0, unreadable },
         AnswerCase { "BadChunkSize",
-            { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nxp\r\n0\r\n\r\n" }, 0,
-            std::nullopt },
+            { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nxp\r\n0\r\n\r\n" }, 0, unreadable },
         AnswerCase { "ChunkLongerThanDeclared",
             { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nxp=3\r\n0\r\n\r\n" }, 0,
-            std::nullopt },
+            unreadable },
         AnswerCase { "CompressedBody",
             { "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" }, 0,
-            std::nullopt },
+            unreadable },
         AnswerCase { "ConflictingLengths",
-            { "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd" }, 0, std::nullopt },
-        AnswerCase { "BadLength", { "HTTP/1.1 200 OK\r\nContent-Length: -3\r\n\r\nabc" }, 0, std::nullopt },
+            { "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd" }, 0, unreadable },
+        AnswerCase { "BadLength", { "HTTP/1.1 200 OK\r\nContent-Length: -3\r\n\r\nabc" }, 0, unreadable },
         AnswerCase { "DeclaredLengthOverTheLimit", { "HTTP/1.1 200 OK\r\nContent-Length: 1048577\r\n\r\n" },
-            0, std::nullopt },
-        AnswerCase { "ReadToCloseOverTheLimit", { "HTTP/1.1 200 OK\r\n\r\n", oneMiB, "b" }, 0, std::nullopt },
+            0, unreadable },
+        AnswerCase { "ReadToCloseOverTheLimit", { "HTTP/1.1 200 OK\r\n\r\n", oneMiB, "b" }, 0, unreadable },
         AnswerCase { "ChunkOverTheLimit",
-            { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100001\r\n", oneMiB }, 0, std::nullopt },
+            { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100001\r\n", oneMiB }, 0, unreadable },
         AnswerCase { "HugeChunkSize",
             { "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
               "chunked\r\n\r\nffffffffffffffffffff\r\nabc\r\n0\r\n\r\n" },
-            0, std::nullopt }),
+            0, unreadable }),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateCheckFetch, SendsOneGetWithHostAndConnectionClose)
@@ -323,7 +341,7 @@ TEST(UpdateCheckFetch, SendsOneGetWithHostAndConnectionClose)
     LoopbackServer server(sendPieces({ "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok" }));
     QUrl url = server.url(QStringLiteral("/version/page.html?a=1&b=x y"));
     url.setFragment(QStringLiteral("part"));
-    ASSERT_EQ(UpdateCheck::fetch(url, 5000), QByteArray("ok"));
+    ASSERT_EQ(UpdateCheck::fetch(url, 5000), page("ok"));
 
     const QList<QByteArray> lines = server.request().split('\n');
     ASSERT_GE(lines.size(), 3);
@@ -338,17 +356,18 @@ TEST(UpdateCheckFetch, ResolvesHostNames)
     // "localhost" may name ::1 first, where nothing listens; the next address is tried.
     LoopbackServer server(sendPieces({ "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nxp=3.2=dy" }));
     const QUrl url(QStringLiteral("http://localhost:%1/").arg(server.port()));
-    EXPECT_EQ(UpdateCheck::fetch(url, 5000), QByteArray("xp=3.2=dy"));
+    EXPECT_EQ(UpdateCheck::fetch(url, 5000), page("xp=3.2=dy"));
     EXPECT_TRUE(
         server.request().contains("\r\nHost: localhost:" + QByteArray::number(server.port()) + "\r\n"));
 }
 
-TEST(UpdateCheckFetch, RefusesAddressesItCannotFetch)
+TEST(UpdateCheckFetch, AsksNothingOfAddressesItCannotFetch)
 {
     const char* addresses[]
         = { "", "ftp://127.0.0.1/version", "file:///etc/hostname", "http://", "version.txt" };
     for (const char* address : addresses)
-        EXPECT_EQ(UpdateCheck::fetch(QUrl(QString::fromUtf8(address)), 1000), std::nullopt) << address;
+        EXPECT_EQ(UpdateCheck::fetch(QUrl(QString::fromUtf8(address)), 1000), Answer::noConnection())
+            << address;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -404,7 +423,15 @@ private:
     std::vector<int> m_fillers;
 };
 
-enum class Peer { ClosedPort, ConnectPending, AcceptsSilently, TricklesHead, TricklesBody };
+enum class Peer {
+    UnknownName,
+    Unroutable,
+    ClosedPort,
+    ConnectPending,
+    AcceptsSilently,
+    TricklesHead,
+    TricklesBody
+};
 
 struct DeadlineCase {
     const char* name;
@@ -421,13 +448,24 @@ void PrintTo(const DeadlineCase& c, std::ostream* os)
 
 class UpdateCheckFetchDeadline : public ::testing::TestWithParam<DeadlineCase> { };
 
-TEST_P(UpdateCheckFetchDeadline, GivesUpWithinTheTimeout)
+TEST_P(UpdateCheckFetchDeadline, GivesUpWithinTheTimeoutAsNoConnection)
 {
     const DeadlineCase& c = GetParam();
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<FullListener> full;
     quint16 port = 0;
+    QString host = QStringLiteral("127.0.0.1");
     switch (c.peer) {
+    case Peer::UnknownName:
+        // The .invalid top-level domain never resolves.
+        host = QStringLiteral("tillora-version.invalid");
+        port = 80;
+        break;
+    case Peer::Unroutable:
+        // TEST-NET-1 is reserved for documentation: either no route or no answer.
+        host = QStringLiteral("192.0.2.1");
+        port = 80;
+        break;
     case Peer::ClosedPort:
         port = closedPort();
         break;
@@ -450,10 +488,12 @@ TEST_P(UpdateCheckFetchDeadline, GivesUpWithinTheTimeout)
 
     QElapsedTimer timer;
     timer.start();
-    const auto body = UpdateCheck::fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), c.timeoutMs);
+    const Answer answer
+        = UpdateCheck::fetch(QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port)), c.timeoutMs);
     const qint64 elapsed = timer.elapsed();
 
-    EXPECT_EQ(body, std::nullopt);
+    // Whatever stopped it, nothing usable answered: like a till that is offline.
+    EXPECT_EQ(answer, Answer::noConnection());
     EXPECT_GE(elapsed, c.minElapsedMs);
     EXPECT_LE(elapsed, c.maxElapsedMs);
 }
@@ -462,6 +502,8 @@ INSTANTIATE_TEST_SUITE_P(Peers, UpdateCheckFetchDeadline,
     ::testing::Values(
         // A refused connection fails at once, without using up the time allowed.
         DeadlineCase { "ConnectionRefused", Peer::ClosedPort, 3000, 0, 1000 },
+        DeadlineCase { "NameNotResolved", Peer::UnknownName, 500, 0, 1500 },
+        DeadlineCase { "AddressUnreachable", Peer::Unroutable, 500, 0, 1500 },
         DeadlineCase { "ConnectionNeverCompletes", Peer::ConnectPending, 500, 400, 1500 },
         DeadlineCase { "AcceptsAndNeverAnswers", Peer::AcceptsSilently, 500, 400, 1500 },
         DeadlineCase { "TricklesAnEndlessHead", Peer::TricklesHead, 500, 400, 1500 },
@@ -529,17 +571,17 @@ TEST(UpdateCheckFetch, HttpsChecksTheCertificateAndTheHostName)
     const QUrl byAddress(QStringLiteral("https://127.0.0.1:%1/version").arg(port));
     const QUrl byName(QStringLiteral("https://localhost:%1/version").arg(port));
 
-    // Not trusted yet.
-    EXPECT_EQ(UpdateCheck::fetch(byAddress, 5000), std::nullopt);
+    // Not trusted yet: a server answered, but its answer cannot be trusted or read.
+    EXPECT_EQ(UpdateCheck::fetch(byAddress, 5000), unreadable);
 
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
     QSslConfiguration trusting = saved;
     trusting.addCaCertificates(cert);
     QSslConfiguration::setDefaultConfiguration(trusting);
 
-    EXPECT_EQ(UpdateCheck::fetch(byAddress, 5000), QByteArray("xp=9.1=dy"));
+    EXPECT_EQ(UpdateCheck::fetch(byAddress, 5000), page("xp=9.1=dy"));
     // Trusted, but made for 127.0.0.1 only: the name in the address must match.
-    EXPECT_EQ(UpdateCheck::fetch(byName, 5000), std::nullopt);
+    EXPECT_EQ(UpdateCheck::fetch(byName, 5000), unreadable);
 
     QSslConfiguration::setDefaultConfiguration(saved);
     server.kill();

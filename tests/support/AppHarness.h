@@ -7,7 +7,6 @@
 #include "support/Seams.h"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace tillora::test {
@@ -23,10 +22,10 @@ struct AppHarness {
     int start(const QUrl& updateUrl = {})
     {
         StartOptions options;
-        options.dataDir = dir.path();
+        options.dataDir = dataDir.isEmpty() ? dir.path() : dataDir;
         options.updateUrl = updateUrl;
         options.lockWaitMs = 0;
-        options.restartArguments = { QStringLiteral("--data-dir"), dir.path() };
+        options.restartArguments = { QStringLiteral("--data-dir"), options.dataDir };
         app = std::make_unique<Application>(
             prompter, clock, shell, *printers, options, [this](const QUrl& url) {
                 fetched.push_back(url);
@@ -45,12 +44,16 @@ struct AppHarness {
     }
 
     DataDir dir;
+    // Another data folder than dir, for the start's folder checks; empty: dir.
+    QString dataDir;
     RecordingPrompter prompter;
     FixedClock clock;
     RecordingShell shell;
     // The system's printers; each test has a HOME of its own (see TestMain).
     std::unique_ptr<Printers> printers = std::make_unique<CupsPrinters>();
-    std::optional<QByteArray> page;
+    // What the update check's request comes to; the address is only asked for
+    // when start() is given one.
+    UpdateCheck::Answer page;
     std::vector<QUrl> fetched;
     std::unique_ptr<Application> app;
 };
