@@ -5,7 +5,10 @@
 #include "platform/InstanceLock.h"
 #include "platform/Shell.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace tillora {
 
@@ -19,6 +22,24 @@ Application::Application(Prompter& prompter, const Clock& clock, Shell& shell, P
     , m_fetch(std::move(fetch))
     , m_lock(std::make_unique<InstanceLock>(m_options.dataDir))
 {
+}
+
+void Application::prepareToolkit()
+{
+    QApplication::setApplicationName(QStringLiteral("Tillora"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The forms ask for the Windows families 宋体 and 新宋体; naming the CJK font
+    // that stands in for them spares a fallback search for each.
+    for (const QString& family : { QStringLiteral("宋体"), QStringLiteral("新宋体") })
+        QFont::insertSubstitution(family, QStringLiteral("WenQuanYi Zen Hei"));
+    // Message boxes and file dialogs take their button and label texts from Qt:
+    // in Chinese, like the rest of the program (是/否/确定, 另存为…). Without the
+    // translation files they stay in English, which still works.
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 Application::~Application()

@@ -24,6 +24,10 @@ public:
         StartOptions options, PageFetcher fetch);
     ~Application();
 
+    // What the program sets on the toolkit before any window: its name, look and
+    // fonts, and Qt's own Chinese texts for the standard buttons and dialogs.
+    static void prepareToolkit();
+
     // Runs the start sequence. Returns the exit status when the program ends
     // here, or -1 when the windows are up and the event loop is to run.
     int start();

@@ -7,8 +7,14 @@
 #include "ui_LoginWindow.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,6 +40,13 @@ FileState fileState(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return { file.readAll(), QFileInfo(path).lastModified() };
+}
+
+// A text without its keyboard mnemonic: "是(&Y)" reads 是, "文件名称(&N)：" 文件名称：.
+QString withoutMnemonic(QString text)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
+    return text.remove(mnemonic);
 }
 
 void PrintTo(const FileState& state, std::ostream* os)
@@ -304,4 +317,39 @@ TEST(Startup, AutomaticLoginOpensTheSalesWindowWithoutAPassword)
             EXPECT_FALSE(login->ui().组合框_用户名->isEditable());
         }
     }
+}
+
+// After the program's toolkit set-up, Qt's own buttons and dialogs speak Chinese.
+TEST(Startup, StandardButtonsAndDialogsSpeakChinese)
+{
+    Application::prepareToolkit();
+    const auto shown = [](const QAbstractButton* button) {
+        return button ? withoutMnemonic(button->text()) : QStringLiteral("(no button)");
+    };
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), QStringLiteral("?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(shown(box.button(QMessageBox::Yes)), QStringLiteral("是"));
+    EXPECT_EQ(shown(box.button(QMessageBox::No)), QStringLiteral("否"));
+    EXPECT_EQ(shown(box.button(QMessageBox::Ok)), QStringLiteral("确定"));
+    EXPECT_EQ(shown(box.button(QMessageBox::Cancel)), QStringLiteral("取消"));
+
+    // The program's own dialogs are Qt's widgets, not the desktop's.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("另存为"));
+    const std::pair<const char*, const char*> labels[] = {
+        { "lookInLabel", "查找范围：" },
+        { "fileNameLabel", "文件名称：" },
+        { "fileTypeLabel", "文件类型：" },
+    };
+    for (const auto& [name, text] : labels) {
+        const auto* label = dialog.findChild<QLabel*>(QString::fromUtf8(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(withoutMnemonic(label->text()), QString::fromUtf8(text));
+    }
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(shown(buttons->button(QDialogButtonBox::Save)), QStringLiteral("保存"));
+    EXPECT_EQ(shown(buttons->button(QDialogButtonBox::Cancel)), QStringLiteral("取消"));
 }
