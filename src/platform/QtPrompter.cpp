@@ -1,6 +1,8 @@
 #include "QtPrompter.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace tillora {
@@ -24,24 +26,6 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-QString runFileDialog(const Prompter::FileDialog& dialog, QWidget* owner, QFileDialog::AcceptMode mode)
-{
-    QFileDialog box(owner, dialog.title);
-    box.setAcceptMode(mode);
-    box.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!dialog.filter.isEmpty())
-        box.setNameFilter(dialog.filter);
-    QString suffix = dialog.defaultSuffix;
-    if (suffix.startsWith(QLatin1Char('.')))
-        suffix.remove(0, 1);
-    box.setDefaultSuffix(suffix);
-    if (!dialog.proposedName.isEmpty())
-        box.selectFile(dialog.proposedName);
-    if (box.exec() != QDialog::Accepted)
-        return {};
-    return box.selectedFiles().value(0);
-}
-
 } // namespace
 
 void QtPrompter::message(const QString& text, const QString& title, Icon icon, QWidget* owner)
@@ -60,14 +44,43 @@ bool QtPrompter::askYesNo(
     return box.exec() == QMessageBox::Yes;
 }
 
+// The dialogs of one run open in the folder of the last accepted one, so that a
+// cashier who saved a backup somewhere finds that place again. A proposed name
+// that is only a file name is proposed in that folder too.
+QString QtPrompter::runFileDialog(const FileDialog& dialog, QWidget* owner, bool save)
+{
+    QFileDialog box(owner, dialog.title);
+    box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!dialog.filter.isEmpty())
+        box.setNameFilter(dialog.filter);
+    QString suffix = dialog.defaultSuffix;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    box.setDefaultSuffix(suffix);
+    if (!m_lastFolder.isEmpty())
+        box.setDirectory(m_lastFolder);
+    if (!dialog.proposedName.isEmpty()) {
+        const bool bareName = QFileInfo(dialog.proposedName).fileName() == dialog.proposedName;
+        box.selectFile(bareName && !m_lastFolder.isEmpty() ? QDir(m_lastFolder).filePath(dialog.proposedName)
+                                                           : dialog.proposedName);
+    }
+    if (box.exec() != QDialog::Accepted)
+        return {};
+    const QString chosen = box.selectedFiles().value(0);
+    if (!chosen.isEmpty())
+        m_lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
 QString QtPrompter::openFile(const FileDialog& dialog, QWidget* owner)
 {
-    return runFileDialog(dialog, owner, QFileDialog::AcceptOpen);
+    return runFileDialog(dialog, owner, false);
 }
 
 QString QtPrompter::saveFile(const FileDialog& dialog, QWidget* owner)
 {
-    return runFileDialog(dialog, owner, QFileDialog::AcceptSave);
+    return runFileDialog(dialog, owner, true);
 }
 
 } // namespace tillora

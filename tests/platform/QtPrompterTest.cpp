@@ -1,9 +1,12 @@
 #include "platform/QtPrompter.h"
 
+#include "support/Printers.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using tillora::Prompter;
 using tillora::QtPrompter;
@@ -153,6 +157,37 @@ TEST(QtPrompter, AskYesNoIsTrueOnlyForYes)
     }
 }
 
+struct DefaultCase {
+    const char* what;
+    std::optional<Prompter::Default> given; // none: the caller leaves it out
+    bool yes; // what Enter answers
+};
+
+TEST(QtPrompter, EnterAnswersAQuestionWithItsDefaultButton)
+{
+    QtPrompter prompter;
+    const DefaultCase cases[] = {
+        { "left out", std::nullopt, true },
+        { "Yes", Prompter::Default::Yes, true },
+        { "No", Prompter::Default::No, false },
+    };
+    for (const DefaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+        whenShown<QMessageBox>([&shownDefault](QMessageBox* box) {
+            shownDefault = box->standardButton(box->defaultButton());
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+        });
+        const QString text = QStringLiteral("是否初始化数据？");
+        const bool yes = c.given
+            ? prompter.askYesNo(text, Prompter::defaultTitle(), Prompter::Icon::Question, nullptr, *c.given)
+            : prompter.askYesNo(text, Prompter::defaultTitle(), Prompter::Icon::Question, nullptr);
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(shownDefault, c.yes ? QMessageBox::Yes : QMessageBox::No);
+    }
+}
+
 struct FileCase {
     const char* name;
     bool save;
@@ -221,6 +256,73 @@ TEST(QtPrompter, FileDialogsHonourFilterNameAndSuffix)
         EXPECT_EQ(mode, c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         EXPECT_EQ(parent, &owner);
     }
+}
+
+// What a file dialog showed when it opened, and how it is answered.
+struct FileDialogVisit {
+    QString folder; // the folder it opened in
+    QString selected; // the file it proposed
+    QString typed; // a path to type before accepting; empty: accept as proposed
+    bool accept = true;
+};
+
+QString visitFileDialog(QtPrompter& prompter, bool save, const QString& proposed, FileDialogVisit& visit)
+{
+    whenShown<QFileDialog>([&visit](QFileDialog* dialog) {
+        visit.folder = dialog->directory().absolutePath();
+        visit.selected = dialog->selectedFiles().value(0);
+        if (!visit.accept) {
+            dialog->setDirectory(QDir::rootPath()); // looked elsewhere, then cancelled
+            dialog->reject();
+            return;
+        }
+        if (!visit.typed.isEmpty())
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(visit.typed);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const Prompter::FileDialog request { QStringLiteral("另存为"), QStringLiteral("All (*)"), proposed, {} };
+    return save ? prompter.saveFile(request, nullptr) : prompter.openFile(request, nullptr);
+}
+
+TEST(QtPrompter, FileDialogsOpenInTheFolderLastUsed)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    {
+        QFile existing(second.filePath(QStringLiteral("logo.jpg")));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
+    QtPrompter prompter;
+
+    // The first dialog of the run: a file is saved in the first folder.
+    FileDialogVisit saved;
+    saved.typed = first.filePath(QStringLiteral("backup.mdb"));
+    EXPECT_EQ(visitFileDialog(prompter, true, QStringLiteral("261212查询结果.xls"), saved),
+        first.filePath(QStringLiteral("backup.mdb")));
+
+    // The next one opens there, with a proposed bare name in that folder.
+    FileDialogVisit next;
+    next.typed = second.filePath(QStringLiteral("logo.jpg"));
+    EXPECT_EQ(visitFileDialog(prompter, false, QString(), next), second.filePath(QStringLiteral("logo.jpg")));
+    EXPECT_EQ(next.folder, QDir(first.path()).absolutePath());
+
+    FileDialogVisit proposed;
+    proposed.accept = false;
+    EXPECT_EQ(visitFileDialog(prompter, true, QStringLiteral("261212查询结果.xls"), proposed), QString());
+    EXPECT_EQ(proposed.folder, QDir(second.path()).absolutePath()) << "the open dialog's folder counts too";
+    EXPECT_EQ(proposed.selected, second.filePath(QStringLiteral("261212查询结果.xls")));
+
+    // A cancelled dialog leaves the folder as it was; a proposed path keeps its own folder.
+    FileDialogVisit afterCancel;
+    EXPECT_EQ(visitFileDialog(prompter, true, QStringLiteral("daily.xls"), afterCancel),
+        second.filePath(QStringLiteral("daily.xls")));
+    EXPECT_EQ(afterCancel.folder, QDir(second.path()).absolutePath());
+
+    FileDialogVisit withPath;
+    EXPECT_EQ(visitFileDialog(prompter, true, first.filePath(QStringLiteral("daily.xls")), withPath),
+        first.filePath(QStringLiteral("daily.xls")));
+    EXPECT_EQ(withPath.folder, QDir(first.path()).absolutePath());
 }
 
 } // namespace
