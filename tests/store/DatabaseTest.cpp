@@ -2,16 +2,18 @@
 
 #include "store/TemplateDatabase.h"
 #include "support/DataDir.h"
+#include "support/Mounts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace tillora;
 using tillora::test::DataDir;
+using tillora::test::SmallFilesystem;
 
 namespace {
 
@@ -81,15 +83,33 @@ TEST(DatabaseFile, TemplateReplacesAFileOnlyWhenComplete)
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("HH.mdb") });
 }
 
+// The template is written where nothing can be stored: the write fails and leaves
+// no file behind, neither HH.mdb nor a half-built temporary one. Root writes
+// through permission bits, so the faults are small tmpfs mounts.
 TEST(DatabaseFile, FailedTemplateWriteLeavesNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    DataDir dir(DataDir::Content::Empty);
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
-    EXPECT_FALSE(writeTemplateDatabase(dir.databasePath()));
-    chmod(QFile::encodeName(dir.path()).constData(), 0700);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    struct Case {
+        const char* what;
+        qint64 size;
+        std::function<bool(SmallFilesystem&)> spoil; // false: the fault could not be made
+        QStringList left; // the files there before, which must stay
+    };
+    const std::vector<Case> cases = {
+        { "read-only mount", 256 * 1024, [](SmallFilesystem& fs) { return fs.remountReadOnly(); }, {} },
+        { "full disk", 256 * 1024, [](SmallFilesystem& fs) { return fs.fill(); },
+            { QStringLiteral("filler") } },
+        // Room for the first pages, not for the whole template.
+        { "disk too small for the template", 24 * 1024, [](SmallFilesystem&) { return true; }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallFilesystem fs(c.size);
+        if (!fs.isMounted())
+            GTEST_SKIP() << fs.unavailableReason().toStdString();
+        ASSERT_TRUE(c.spoil(fs));
+        EXPECT_FALSE(writeTemplateDatabase(fs.filePath(QStringLiteral("HH.mdb"))));
+        EXPECT_EQ(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), c.left);
+    }
 }
 
 TEST(DatabaseFile, TemplateIntoMissingFolderFailsCleanly)
