@@ -4,6 +4,7 @@
 #include "common/Digest.h"
 #include "store/Config.h"
 #include "support/AppHarness.h"
+#include "support/ControlTable.h"
 #include "ui_LoginWindow.h"
 #include "ui_SalesWindow.h"
 
@@ -50,6 +51,36 @@ protected:
 };
 
 } // namespace
+
+TEST_F(Login, ControlsStandWhereTheFormPutsThem)
+{
+    const std::vector<ControlSpec> controls = {
+        { "图片框1", QRect(0, -8, 336, 72), nullptr },
+        { "标签_用户名", QRect(40, 74, 48, 24), "用户名：" },
+        { "组合框_用户名", QRect(112, 74, 184, 24), nullptr },
+        { "标签_密码", QRect(40, 112, 56, 24), "密 码：" },
+        { "编辑框_密码", QRect(112, 112, 176, 24), nullptr },
+        { "选择框1", QRect(112, 144, 120, 16), "下次直接登录" },
+        { "按钮_登录", QRect(61, 173, 80, 32), "登录" },
+        { "按钮_退出", QRect(197, 173, 80, 32), "退出" },
+        { "标签1", QRect(60, 208, 192, 24), "[用户名“admin”初始密码为空]" },
+    };
+    ASSERT_NO_FATAL_FAILURE(expectControls(window(), controls));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("登录"));
+    EXPECT_EQ(window().pos(), QPoint(50, 50));
+    EXPECT_EQ(window().minimumSize(), QSize(341, 283));
+    EXPECT_EQ(window().maximumSize(), QSize(341, 283));
+    for (const QWidget* control :
+        std::initializer_list<const QWidget*> { ui().标签_用户名, ui().组合框_用户名, ui().标签_密码 })
+        EXPECT_EQ(control->font().family(), QStringLiteral("宋体")) << control->objectName().toStdString();
+    EXPECT_FALSE(ui().图片框1->pixmap().isNull());
+    // The typed password is not masked.
+    EXPECT_EQ(ui().编辑框_密码->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(ui().编辑框_密码->text().isEmpty());
+    EXPECT_FALSE(ui().选择框1->isChecked());
+    EXPECT_EQ(ui().组合框_用户名->currentText(), QStringLiteral("admin"));
+    EXPECT_FALSE(ui().组合框_用户名->isEditable());
+}
 
 TEST_F(Login, AdminWithTheEmptyPasswordOpensTheSalesWindow)
 {
