@@ -2,6 +2,9 @@
 
 #include "common/Text.h"
 #include "receipt/ReceiptSurface.h"
+#include "store/Config.h"
+
+#include <algorithm>
 
 namespace tillora {
 
@@ -33,6 +36,13 @@ Labels labelsFor(ReceiptTarget target)
     labels.cashier = QStringLiteral("收银员") + colon;
     labels.payment = QStringLiteral("付款方式") + colon;
     return labels;
+}
+
+// Distances are held within a bound far beyond any paper before they enter the
+// layout's sums, so that no position computed from them can overflow.
+int bounded(int distance)
+{
+    return std::clamp(distance, -kDistanceLimit, kDistanceLimit);
 }
 
 QString withoutLeadingSpaces(const QString& text)
@@ -197,20 +207,20 @@ bool DrawReceipt(ReceiptSurface& surface, ReceiptVariant variant, const ReceiptC
     if (variant.target == ReceiptTarget::Printer)
         geometry = LogoGeometry {};
     logo.readGeometry(geometry);
+    const LogoGeometry drawn { bounded(geometry.offset), bounded(geometry.width), bounded(geometry.height) };
     if (options.printOffset != 0)
-        layout.setOrigin(options.printOffset, 0);
+        layout.setOrigin(bounded(options.printOffset), 0);
     if (options.paperMargin != 0)
-        surface.setPaperMargin(options.paperMargin);
+        surface.setPaperMargin(bounded(options.paperMargin));
     const QImage picture = options.printLogo ? logo.loadImage() : QImage();
     if (!surface.begin())
         return false;
 
     if (options.printLogo) {
         if (!picture.isNull())
-            surface.drawImage(
-                picture, layout.originX() + geometry.offset, 5, geometry.width, geometry.height);
+            surface.drawImage(picture, layout.originX() + drawn.offset, 5, drawn.width, drawn.height);
         const bool lower = variant.target == ReceiptTarget::Preview && variant.withUnitPrice;
-        layout.setOrigin(layout.originX(), geometry.height + (lower ? 10 : 0));
+        layout.setOrigin(layout.originX(), drawn.height + (lower ? 10 : 0));
     }
     layout.header();
     layout.items();

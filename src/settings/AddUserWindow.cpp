@@ -2,6 +2,7 @@
 
 #include "common/Digest.h"
 #include "platform/Prompter.h"
+#include "settings/WindowPlacement.h"
 #include "store/Database.h"
 #include "ui_AddUserWindow.h"
 
@@ -14,6 +15,13 @@ AddUserWindow::AddUserWindow(Services services, QWidget* parent)
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    placeOnScreen(*this, { 50, 50 });
+    // The form cannot keep a carriage return; the rules' lines are CR LF separated.
+    m_ui->标签1->setText(QStringLiteral(
+        "*普通用户和管理员区别：\r\n\r\n1.不可设置店铺信息\r\n\r\n2.没有管理用户的权限\r\n\r\n"
+        "3.不可更改销售票号、收银员\r\n\r\n4.不可删除销售记录\r\n\r\n5.不可取消“保存销售记录。"));
+    // The role is stored in a column of 50 characters.
+    m_ui->组合框_qx->lineEdit()->setMaxLength(50);
     setModal(false);
     m_ui->组合框_qx->setEditText(QStringLiteral("管理员"));
     connect(m_ui->按钮1, &QPushButton::clicked, this, &AddUserWindow::addUser);

@@ -2,6 +2,7 @@
 
 #include "common/Digest.h"
 #include "platform/Prompter.h"
+#include "settings/WindowPlacement.h"
 #include "store/Database.h"
 #include "ui_EditUserWindow.h"
 
@@ -16,6 +17,13 @@ EditUserWindow::EditUserWindow(
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    placeOnScreen(*this, { 50, 50 });
+    // The form cannot keep a carriage return; the rules' lines are CR LF separated.
+    m_ui->标签1->setText(QStringLiteral(
+        "\r\n 普通用户不和管理元区别：\r\n\r\n 1.不可设置店铺信息\r\n\r\n 2.没有管理用户的权限\r\n\r\n"
+        " 3.不可删除收银员\r\n\r\n 4.不可删除销售记录\r\n\r\n 5.不可取消包保存销售记录\r\n."));
+    // The role is stored in a column of 50 characters.
+    m_ui->组合框_qx->lineEdit()->setMaxLength(50);
     // The name cannot be changed here: it shows on a button-face background.
     QPalette palette = m_ui->编辑框_yhm->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));

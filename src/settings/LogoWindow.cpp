@@ -8,6 +8,7 @@
 #include "ui_LogoWindow.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 
 namespace tillora {
@@ -131,6 +132,8 @@ void LogoWindow::changeLogo()
 
 // Three updates in this order, stopping at the first failure; those already run
 // stay stored. When all succeed the geometry is read back for the next receipt.
+// A number beyond the distances any receipt can use is refused before anything
+// is stored; other texts go to the updates, where the columns refuse them.
 void LogoWindow::saveNumbers()
 {
     const std::pair<QString, QString> updates[] = {
@@ -138,6 +141,18 @@ void LogoWindow::saveNumbers()
         { QStringLiteral("logo高度"), m_ui->编辑框_高度->text() },
         { QStringLiteral("logo宽度"), m_ui->编辑框_宽度->text() },
     };
+    const std::pair<QLineEdit*, QString> boxes[] = {
+        { m_ui->编辑框_偏差, QStringLiteral("图像偏差") },
+        { m_ui->编辑框_高度, QStringLiteral("图像高度") },
+        { m_ui->编辑框_宽度, QStringLiteral("图像宽度") },
+    };
+    for (const auto& [box, caption] : boxes) {
+        if (!distanceInRange(box->text())) {
+            m_services.prompter.info(caption + distanceRangeHint(), this);
+            box->setFocus();
+            return;
+        }
+    }
     for (const auto& [column, text] : updates) {
         if (!m_services.db.exec(QStringLiteral("UPDATE [配置文件] SET [%1] = ? WHERE [ID]=1").arg(column),
                 { numberParameter(text) })) {

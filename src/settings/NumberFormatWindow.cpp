@@ -11,8 +11,21 @@
 namespace tillora {
 
 namespace {
+
 const QString kRestartedSequence = QStringLiteral("0000000");
+
+// An order number is stored in a column of 50 characters, counted as the
+// database counts them (one per Unicode character): a fixed prefix leaves room
+// for the seven digits of the sequence.
+constexpr qsizetype kOrderNumberColumn = 50;
+constexpr qsizetype kLongestPrefix = kOrderNumberColumn - 7;
+
+qsizetype characters(const QString& text)
+{
+    return text.toUcs4().size();
 }
+
+} // namespace
 
 NumberFormatWindow::NumberFormatWindow(Services services, QWidget* parent)
     : QDialog(parent)
@@ -73,9 +86,16 @@ void NumberFormatWindow::storeMode(int mode)
 // Stores the chosen mode, restarts the owner's order number under the chosen
 // prefix, then stores the fixed prefix whichever prefix was chosen. A failed
 // mode update does not stop the rest. The window stays open.
+// A fixed prefix too long for its order numbers to be stored is refused before
+// anything is stored.
 void NumberFormatWindow::confirm()
 {
     const bool fixed = m_ui->选择框1->isChecked();
+    if (fixed && characters(m_ui->编辑框1->text()) > kLongestPrefix) {
+        m_services.prompter.info(QStringLiteral("自定义前缀不能超过%1个字！").arg(kLongestPrefix), this);
+        m_ui->编辑框1->setFocus();
+        return;
+    }
     storeMode(fixed ? 1 : 2);
     const QString prefix = fixed ? m_ui->编辑框1->text() : m_ui->编辑框2->text();
     if (m_onNumberReset)

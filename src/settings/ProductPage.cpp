@@ -6,9 +6,18 @@
 #include "store/Database.h"
 #include "ui_SettingsWindow.h"
 
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 namespace tillora {
+
+namespace {
+
+// A price is a decimal number, as the sales window's price box takes it.
+const QString kPriceSyntax = QStringLiteral("-?\\d*\\.?\\d*");
+
+} // namespace
 
 ProductPage::ProductPage(
     Ui::SettingsWindow& ui, Services services, std::function<void()> productsChanged, QWidget* owner)
@@ -19,6 +28,8 @@ ProductPage::ProductPage(
     , m_owner(owner)
 {
     ReportList::setColumns(m_ui.超级列表框1, { 50, 165, 60 });
+    m_ui.编辑框_单价->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(kPriceSyntax), m_ui.编辑框_单价));
     connect(m_ui.超级列表框1, &QTreeWidget::currentItemChanged, this, &ProductPage::rowChosen);
     connect(m_ui.按钮_添加, &QPushButton::clicked, this, &ProductPage::addProduct);
     connect(m_ui.按钮_修改, &QPushButton::clicked, this, &ProductPage::modifyProduct);
@@ -64,6 +75,24 @@ bool ProductPage::rowChosenOrAsk()
     return false;
 }
 
+// The box takes only what a price may be, but a row of an older file can bring
+// any text into it; a price without a digit would be stored as no number at all.
+bool ProductPage::priceIsNumber()
+{
+    const QString price = m_ui.编辑框_单价->text();
+    if (price.isEmpty()) {
+        m_services.prompter.info(QStringLiteral("商品价格不能为空！"), m_owner);
+        return false;
+    }
+    static const QRegularExpression whole(QRegularExpression::anchoredPattern(kPriceSyntax));
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    if (!whole.match(price).hasMatch() || !price.contains(digit)) {
+        m_services.prompter.info(QStringLiteral("商品价格只能是数字！"), m_owner);
+        return false;
+    }
+    return true;
+}
+
 void ProductPage::refillAfterChange()
 {
     m_ui.编辑框_名称->clear();
@@ -83,8 +112,8 @@ void ProductPage::addProduct()
     Prompter& prompter = m_services.prompter;
     if (m_ui.编辑框_名称->text().isEmpty()) {
         prompter.info(QStringLiteral("商品名称不能为空！"), m_owner);
-    } else if (m_ui.编辑框_单价->text().isEmpty()) {
-        prompter.info(QStringLiteral("商品价格不能为空！"), m_owner);
+    } else if (!priceIsNumber()) {
+        // refused with its message
     } else if (m_services.db.exec(QStringLiteral("INSERT INTO [商品名称] (名称, 单价) VALUES (?, ?)"),
                    { m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()) })) {
         refillAfterChange();
@@ -96,7 +125,7 @@ void ProductPage::addProduct()
 
 void ProductPage::modifyProduct()
 {
-    if (rowChosenOrAsk()) {
+    if (rowChosenOrAsk() && priceIsNumber()) {
         if (m_services.db.exec(QStringLiteral("UPDATE 商品名称 SET 名称=?, 单价=? WHERE ID=?"),
                 { m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()), *m_selectedId }))
             refillAfterChange();

@@ -30,6 +30,7 @@ public:
 private:
     void rowChosen(QTreeWidgetItem* item);
     bool rowChosenOrAsk();
+    bool priceIsNumber();
     void refillAfterChange();
     void productsChanged();
 

@@ -8,6 +8,7 @@
 #include "settings/PrinterWindow.h"
 #include "settings/ProductPage.h"
 #include "settings/UserPage.h"
+#include "settings/WindowPlacement.h"
 #include "store/Config.h"
 #include "store/Database.h"
 #include "store/Session.h"
@@ -37,6 +38,7 @@ SettingsWindow::SettingsWindow(Services services, Printers& printers, SalesWindo
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    placeOnScreen(*this, { 50, 50 });
     m_products = new ProductPage(*m_ui, services, m_link.productsChanged, this);
     m_users = new UserPage(*m_ui, services, this);
     connect(m_ui->按钮_保存, &QPushButton::clicked, this, &SettingsWindow::saveSettings);
@@ -142,8 +144,28 @@ bool SettingsWindow::storeDistance(const QString& column, const QString& text, i
     return true;
 }
 
+// A distance far beyond any paper is refused before anything of the save is
+// written; letters and other texts that are no number are stored as typed.
+bool SettingsWindow::distancesInRange()
+{
+    const std::pair<QLineEdit*, QString> boxes[] = {
+        { m_ui->编辑框_边距, QStringLiteral("纸张边距") },
+        { m_ui->编辑框_偏差, QStringLiteral("打印偏差") },
+    };
+    for (const auto& [box, caption] : boxes) {
+        if (!distanceInRange(box->text())) {
+            m_services.prompter.info(caption + distanceRangeHint(), this);
+            box->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
 void SettingsWindow::saveSettings()
 {
+    if (!distancesInRange())
+        return;
     if (!m_services.db.exec(QStringLiteral("UPDATE 配置文件 SET 店名=?, 备注=? WHERE ID=1"),
             { m_ui->编辑框_店名->text(), m_ui->编辑框_备注->text() })) {
         m_services.prompter.info(QStringLiteral("数据添加失败!"), this);

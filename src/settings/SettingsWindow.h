@@ -51,6 +51,7 @@ private:
     void loadShopAndRemark();
     void connectPrintSwitches();
     void pageChanged(int index);
+    bool distancesInRange();
     bool storeDistance(const QString& column, const QString& text, int& copy);
 
     std::unique_ptr<Ui::SettingsWindow> m_ui;

@@ -5,8 +5,8 @@
 #include "store/Database.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tillora {
 
@@ -82,9 +82,20 @@ bool Config::readYesNo(const QString& column)
 int distanceFromText(const QString& text)
 {
     const double value = std::trunc(numberFromText(text));
-    if (!(value > std::numeric_limits<int>::min()))
-        return value < 0 ? std::numeric_limits<int>::min() : 0;
-    return value < std::numeric_limits<int>::max() ? int(value) : std::numeric_limits<int>::max();
+    if (std::isnan(value))
+        return 0;
+    return int(std::clamp(value, double(-kDistanceLimit), double(kDistanceLimit)));
+}
+
+bool distanceInRange(const QString& text)
+{
+    const double value = std::trunc(numberFromText(text));
+    return std::isnan(value) || std::abs(value) <= kDistanceLimit;
+}
+
+QString distanceRangeHint()
+{
+    return QStringLiteral("超出范围，请输入%1到%2之间的数！").arg(-kDistanceLimit).arg(kDistanceLimit);
 }
 
 int Config::readDistance(const QString& column)

@@ -44,7 +44,21 @@ private:
     Prompter& m_prompter;
 };
 
-// A distance text as the program uses it: the number it starts with, cut toward zero.
+// The farthest, either way, that a receipt distance (margin, offset, logo
+// position and size, in 0.1 mm) may reach: a metre, far beyond any paper, and
+// small enough that the receipt layout's sums of positions stay in range.
+constexpr int kDistanceLimit = 9999;
+
+// A distance text as the program uses it: the number it starts with, cut toward
+// zero and held within kDistanceLimit either way.
 int distanceFromText(const QString& text);
+
+// Whether a typed distance is within kDistanceLimit either way. A text that is
+// no number counts as 0, as the program uses it, and so is within.
+bool distanceInRange(const QString& text);
+
+// The end of the message that refuses a distance out of range, after the
+// setting's name: "超出范围，请输入-9999到9999之间的数！".
+QString distanceRangeHint();
 
 } // namespace tillora

@@ -8,7 +8,9 @@
 #include "support/WindowHarness.h"
 #include "ui_CustomerWindow.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -123,11 +125,35 @@ TEST_F(Customers, ControlsStandWhereTheFormPutsThem)
         { "标签1_客户", QRect(8, 344, 40, 24), "客户：" },
         { "编辑框3", QRect(48, 344, 96, 24), nullptr },
         { "标签1_电话", QRect(152, 344, 32, 24), "电话：" },
-        { "编辑框4", QRect(192, 344, 128, 24), nullptr },
-        { "按钮__查询", QRect(328, 344, 48, 24), "查询" },
-        { "选择框1", QRect(384, 344, 48, 24), "模糊查找" },
+        // The number box gives up 14 pixels and the search button moves left,
+        // so that "模糊查找" fits beside its box on one line.
+        { "编辑框4", QRect(192, 344, 114, 24), nullptr },
+        { "按钮__查询", QRect(314, 344, 48, 24), "查询" },
+        { "选择框1", QRect(366, 344, 70, 24), "模糊查找" },
     };
     ASSERT_NO_FATAL_FAILURE(expectControls(*window, controls));
+}
+
+// "模糊查找" stands on one line in the box's own font: the box is wide enough
+// for its indicator and the whole caption, and still inside the window beside
+// the search button.
+TEST_F(Customers, TheFuzzySearchCaptionFitsOnOneLine)
+{
+    window->show();
+    QCheckBox* box = ui().选择框1;
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    const QFontMetrics metrics(box->font());
+    EXPECT_FALSE(box->text().contains(QLatin1Char('\n')));
+    EXPECT_LE(metrics.horizontalAdvance(box->text()), area.width())
+        << "caption " << metrics.horizontalAdvance(box->text()) << " in " << area.width() << " of "
+        << box->width();
+    EXPECT_LE(metrics.height(), area.height());
+    EXPECT_LE(box->geometry().right(), window->width() - 1);
+    EXPECT_LT(ui().按钮__查询->geometry().right(), box->geometry().left());
+    EXPECT_LT(ui().编辑框4->geometry().right(), ui().按钮__查询->geometry().left());
 }
 
 TEST_F(Customers, ChoosingARowFillsTheForm)
@@ -269,20 +295,19 @@ TEST(CustomerWindow, FailedChangesReportAndKeepTheFormAndList)
         QString breakTable;
         QString message;
     };
-    const QString longName(51, QChar(u'王'));
-    const QString longNumber(101, QChar(u'8'));
+    // The boxes take no more than the columns hold; the database can still refuse a row.
+    const QString refuseInsert = QStringLiteral(
+        "CREATE TRIGGER 拒绝添加 BEFORE INSERT ON 客户资料 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QString refuseUpdate = QStringLiteral(
+        "CREATE TRIGGER 拒绝修改 BEFORE UPDATE ON 客户资料 BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QString number = QStringLiteral("139");
     const std::vector<Case> cases = {
-        { "add, name too long", &Ui::CustomerWindow::按钮_添加, { longName, number }, QString(),
+        { "add, refused", &Ui::CustomerWindow::按钮_添加, { QStringLiteral("王五"), number }, refuseInsert,
             QStringLiteral("添加失败！") },
-        { "add, number too long", &Ui::CustomerWindow::按钮_添加, { QStringLiteral("王五"), longNumber },
-            QString(), QStringLiteral("添加失败！") },
         { "add, table gone", &Ui::CustomerWindow::按钮_添加, { QStringLiteral("王五"), number }, kRenameTable,
             QStringLiteral("添加失败！") },
-        { "modify, name too long", &Ui::CustomerWindow::按钮_修改, { longName, number }, QString(),
+        { "modify, refused", &Ui::CustomerWindow::按钮_修改, { QStringLiteral("李四"), number }, refuseUpdate,
             QStringLiteral("数据添加失败") },
-        { "modify, number too long", &Ui::CustomerWindow::按钮_修改, { QStringLiteral("李四"), longNumber },
-            QString(), QStringLiteral("数据添加失败") },
         { "modify, table gone", &Ui::CustomerWindow::按钮_修改, { QStringLiteral("李四"), number },
             kRenameTable, QStringLiteral("数据添加失败") },
         { "delete, table gone", &Ui::CustomerWindow::按钮_删除, kTemplateCustomers[1], kRenameTable,
@@ -300,7 +325,7 @@ TEST(CustomerWindow, FailedChangesReportAndKeepTheFormAndList)
         expectOneMessage(h.prompter, c.message, QStringLiteral("信息："));
         EXPECT_EQ(h.form(), c.form);
         EXPECT_EQ(h.listed(), kTemplateCustomers) << "the list is not refilled";
-        if (c.breakTable.isEmpty()) {
+        if (c.breakTable != kRenameTable) {
             EXPECT_EQ(h.stored(), kTemplateCustomers);
         }
     }

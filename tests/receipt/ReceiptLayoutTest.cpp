@@ -1,8 +1,11 @@
 #include "receipt/ReceiptLayout.h"
 
+#include "store/Config.h"
 #include "support/RecordingSurface.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tillora;
 using namespace tillora::test;
@@ -343,4 +346,62 @@ TEST(ReceiptLayout, NothingIsDrawnWhenTheTargetCannotStart)
     EXPECT_FALSE(DrawReceipt(surface, kPrinterWithPrice, sample(), {}, geometry, logo));
     EXPECT_TRUE(surface.texts.empty());
     EXPECT_TRUE(surface.lines.empty());
+}
+
+// Distances far beyond the paper, stored by an older program or typed before
+// they were refused, are held within a bound before they enter the sums: every
+// position stays near the paper and the receipt keeps its order top to bottom.
+TEST(ReceiptLayout, DistancesFarBeyondThePaperCannotOverflow)
+{
+    constexpr int kHuge = std::numeric_limits<int>::max();
+    constexpr int kTiny = std::numeric_limits<int>::min();
+    struct Case {
+        const char* what;
+        int offset, margin;
+        LogoGeometry logo;
+    };
+    const std::vector<Case> cases = {
+        { "largest offset and margin", kHuge, kHuge, { 120, 200, 200 } },
+        { "smallest offset and margin", kTiny, kTiny, { 120, 200, 200 } },
+        { "largest logo", 0, 0, { kHuge, kHuge, kHuge } },
+        { "smallest logo", 0, 0, { kTiny, kTiny, kTiny } },
+        { "everything largest", kHuge - 1, kHuge, { kHuge, kHuge, kHuge } },
+    };
+    constexpr int kNear = 3 * kDistanceLimit;
+    for (const Case& c : cases) {
+        for (ReceiptVariant variant :
+            { kPrinterWithPrice, kPrinterNoPrice, kPreviewWithPrice, kPreviewNoPrice }) {
+            SCOPED_TRACE(std::string(c.what)
+                + (variant.target == ReceiptTarget::Printer ? " printer" : " preview")
+                + (variant.withUnitPrice ? " with price" : " without price"));
+            PrintOptions options;
+            options.printOffset = c.offset;
+            options.paperMargin = c.margin;
+            options.printLogo = true;
+            ReceiptContent content = sample();
+            content.remark = QStringLiteral("a\r\nb");
+            auto d = std::make_unique<Drawn>();
+            d->logo.stored = c.logo;
+            DrawReceipt(d->surface, variant, content, options, d->geometry, d->logo);
+            EXPECT_LE(std::abs(qint64(d->surface.margin)), kDistanceLimit);
+            for (const auto& t : d->surface.texts) {
+                EXPECT_LE(std::abs(qint64(t.x)), kNear) << t.text.toStdString();
+                EXPECT_LE(std::abs(qint64(t.y)), kNear) << t.text.toStdString();
+            }
+            for (const auto& l : d->surface.lines) {
+                EXPECT_LE(std::abs(qint64(l.x1)), kNear);
+                EXPECT_LE(std::abs(qint64(l.y1)), kNear);
+            }
+            for (const auto& i : d->surface.images) {
+                EXPECT_LE(std::abs(qint64(i.x)), kNear);
+                EXPECT_LE(std::abs(qint64(i.width)), kNear);
+                EXPECT_LE(std::abs(qint64(i.height)), kNear);
+            }
+            const auto* name = d->surface.find(content.storeName);
+            const auto* end = d->surface.find(QStringLiteral("."));
+            ASSERT_TRUE(name && end);
+            EXPECT_LT(name->y, end->y);
+            EXPECT_LT(name->y, d->surface.find(content.items.front().name)->y);
+        }
+    }
 }

@@ -322,8 +322,6 @@ TEST(LogoWindow, SaveStoresTheNumbersUpToTheFirstRefusedOne)
             QStringLiteral("120/200/200"), false },
         { "empty offset", QString(), QStringLiteral("300"), QStringLiteral("250"),
             QStringLiteral("120/200/200"), false },
-        { "width beyond the 32-bit range", QStringLiteral("-30"), QStringLiteral("300"),
-            QStringLiteral("3000000000"), QStringLiteral("-30/300/200"), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,6 +342,39 @@ TEST(LogoWindow, SaveStoresTheNumbersUpToTheFirstRefusedOne)
             EXPECT_EQ(h.geometry.offset, 120);
             EXPECT_EQ(h.geometry.height, 200);
             EXPECT_EQ(h.geometry.width, 200);
+        }
+    }
+}
+
+// A number far beyond any paper is refused with a message that names its box,
+// before anything is stored, so that the receipt never lays out such a logo.
+TEST(LogoWindow, NumbersFarBeyondThePaperAreRefused)
+{
+    const QString hint = QStringLiteral("超出范围，请输入-9999到9999之间的数！");
+    struct Case {
+        QString offset, height, width;
+        const char* refusal; // nullptr: saved
+    };
+    const std::vector<Case> cases = {
+        { QStringLiteral("99999999999"), QStringLiteral("300"), QStringLiteral("250"), "图像偏差" },
+        { QStringLiteral("-30"), QStringLiteral("2147483647"), QStringLiteral("250"), "图像高度" },
+        { QStringLiteral("-30"), QStringLiteral("300"), QStringLiteral("3000000000"), "图像宽度" },
+        { QStringLiteral("-10000"), QStringLiteral("300"), QStringLiteral("250"), "图像偏差" },
+        { QStringLiteral("-9999"), QStringLiteral("9999"), QStringLiteral("9999"), nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.offset + QLatin1Char('/') + c.height + QLatin1Char('/') + c.width).toStdString());
+        LogoHarness h;
+        h.open();
+        h.setNumbers(c.offset, c.height, c.width);
+        h.ui().按钮_保存->click();
+        if (c.refusal) {
+            expectMessages(h.prompter, { QString::fromUtf8(c.refusal) + hint }, Prompter::Icon::None);
+            EXPECT_EQ(h.storedNumbers(), QStringLiteral("120/200/200"));
+            EXPECT_EQ(h.geometry.height, 200);
+        } else {
+            EXPECT_TRUE(h.prompter.calls.empty());
+            EXPECT_EQ(h.storedNumbers(), c.offset + QLatin1Char('/') + c.height + QLatin1Char('/') + c.width);
         }
     }
 }

@@ -26,6 +26,9 @@ const QString kRenameTable = QStringLiteral("ALTER TABLE 配置文件 RENAME TO 
 const QString kRefuseModeUpdate
     = QStringLiteral("CREATE TRIGGER 拒绝单号格式 BEFORE UPDATE OF 全局单号格式 ON "
                      "配置文件 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+// Refuses any change of the prefix column while the mode column stays writable.
+const QString kRefusePrefixUpdate = QStringLiteral("CREATE TRIGGER 拒绝前缀 BEFORE UPDATE OF 单号格式 ON "
+                                                   "配置文件 BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
 // A fresh data directory and the window over its database, on recording seams.
 struct NumberHarness : WindowHarness {
@@ -175,8 +178,8 @@ TEST(NumberFormatWindow, ConfirmStoresBothColumnsAndRestartsTheNumber)
         { "fixed prefix emptied", false, QString(), QStringLiteral("1"), QStringLiteral("0000000") },
         { "prefix with quotes", false, QStringLiteral("it's \"A\"; --"), QStringLiteral("1"),
             QStringLiteral("it's \"A\"; --0000000") },
-        { "longest prefix the column takes", false, QString(50, QChar(u'号')), QStringLiteral("1"),
-            QString(50, QChar(u'号')) + QStringLiteral("0000000") },
+        { "longest prefix whose numbers fit their column", false, QString(43, QChar(u'号')),
+            QStringLiteral("1"), QString(43, QChar(u'号')) + QStringLiteral("0000000") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +196,49 @@ TEST(NumberFormatWindow, ConfirmStoresBothColumnsAndRestartsTheNumber)
         EXPECT_EQ(h.stored(QStringLiteral("单号格式")), c.typed) << "编辑框1's text is stored as typed";
         EXPECT_EQ(h.session.orderNumberMode, c.mode.toInt());
         EXPECT_TRUE(h.window->isVisible()) << "the window stays open";
+    }
+}
+
+// An order number is stored in a column of 50 characters: a fixed prefix leaves
+// room for the seven digits, or it is refused and nothing is stored.
+TEST(NumberFormatWindow, AFixedPrefixMustLeaveRoomForTheDigits)
+{
+    struct Case {
+        QString prefix;
+        bool fixed;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        { QString(43, QChar(u'号')), true, false },
+        { QString(44, QLatin1Char('A')), true, true },
+        { QString(50, QChar(u'号')), true, true },
+        // With the date prefix chosen the fixed text is only kept for later.
+        { QString(44, QLatin1Char('A')), false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString());
+        NumberHarness h;
+        h.open();
+        if (!c.fixed)
+            h.ui().选择框2->click();
+        h.ui().编辑框1->setEnabled(true);
+        h.ui().编辑框1->clear();
+        h.ui().编辑框1->insert(c.prefix);
+        h.ui().按钮1->click();
+        if (c.refused) {
+            EXPECT_EQ(
+                h.prompter.texts(), std::vector<QString> { QStringLiteral("自定义前缀不能超过43个字！") });
+            EXPECT_TRUE(h.resets.empty());
+            EXPECT_EQ(h.stored(QStringLiteral("单号格式")), QStringLiteral("000000"));
+            EXPECT_EQ(h.stored(QStringLiteral("全局单号格式")), QStringLiteral("1"));
+            continue;
+        }
+        EXPECT_TRUE(h.prompter.calls.empty());
+        EXPECT_EQ(h.stored(QStringLiteral("单号格式")), c.prefix);
+        ASSERT_EQ(h.resets.size(), 1u);
+        // The numbers of the sales that follow fit their column.
+        h.execute(QStringLiteral("INSERT INTO 销售记录 (销售票号) VALUES (?)"),
+            { h.resets.front().chopped(1) + QLatin1Char('1') });
     }
 }
 
@@ -230,8 +276,8 @@ TEST(NumberFormatWindow, FailedUpdatesAreReported)
         { "table gone", kRenameTable, QStringLiteral("NO."), { modeFailed, prefixFailed }, 1, {}, {} },
         { "mode refused", kRefuseModeUpdate, QStringLiteral("NO."), { modeFailed }, 1, QStringLiteral("1"),
             QStringLiteral("NO.") },
-        { "prefix too long", QString(), QString(51, QChar(u'号')), { prefixFailed }, 2, QStringLiteral("2"),
-            QStringLiteral("000000") },
+        { "prefix refused", kRefusePrefixUpdate, QStringLiteral("NO."), { prefixFailed }, 2,
+            QStringLiteral("2"), QStringLiteral("000000") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

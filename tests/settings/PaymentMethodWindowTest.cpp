@@ -25,6 +25,10 @@ const QStringList kTemplateMethods = { QStringLiteral("现金"), QStringLiteral(
 const std::vector<qint64> kTemplateIds = { 1, 3, 9, 10, 12, 13 };
 
 const QString kRenameTable = QStringLiteral("ALTER TABLE 付款方式 RENAME TO 付款方式_旧");
+const QString kRefuseInsert = QStringLiteral(
+    "CREATE TRIGGER 拒绝添加 BEFORE INSERT ON 付款方式 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+const QString kRefuseUpdate = QStringLiteral(
+    "CREATE TRIGGER 拒绝修改 BEFORE UPDATE ON 付款方式 BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
 // A fresh data directory and the window over its database, on recording seams.
 struct PaymentHarness : WindowHarness {
@@ -141,7 +145,8 @@ TEST(PaymentMethodWindow, AddRefusedOrFailedStoresNothing)
     };
     const std::vector<Case> cases = {
         { "empty name", QString(), QString(), QStringLiteral("不能为空") },
-        { "name too long", QString(51, QChar(u'汇')), QString(), QStringLiteral("添加失败！") },
+        // The box takes no more than the column holds; the database can still refuse a row.
+        { "refused", QStringLiteral("刷卡"), kRefuseInsert, QStringLiteral("添加失败！") },
         { "table gone", QStringLiteral("刷卡"), kRenameTable, QStringLiteral("添加失败！") },
     };
     for (const Case& c : cases) {
@@ -154,7 +159,7 @@ TEST(PaymentMethodWindow, AddRefusedOrFailedStoresNothing)
         h.ui().按钮_添加->click();
         expectOneMessage(h.prompter, c.message, QStringLiteral("信息："));
         EXPECT_EQ(h.listed(), kTemplateMethods) << "the list is not refilled";
-        if (c.breakTable.isEmpty()) {
+        if (c.breakTable != kRenameTable) {
             EXPECT_EQ(h.stored(), kTemplateMethods);
         }
     }
@@ -271,7 +276,7 @@ TEST(PaymentMethodWindow, FailedModifyOrDeleteReportsAndKeepsTheList)
         QString message;
     };
     const std::vector<Case> cases = {
-        { "modify, name too long", &Ui::PaymentMethodWindow::按钮_修改, QString(51, QChar(u'汇')), QString(),
+        { "modify, refused", &Ui::PaymentMethodWindow::按钮_修改, QStringLiteral("微信支付"), kRefuseUpdate,
             QStringLiteral("数据修改失败") },
         { "modify, table gone", &Ui::PaymentMethodWindow::按钮_修改, QStringLiteral("微信支付"), kRenameTable,
             QStringLiteral("数据修改失败") },
@@ -289,7 +294,7 @@ TEST(PaymentMethodWindow, FailedModifyOrDeleteReportsAndKeepsTheList)
         (h.ui().*c.button)->click();
         expectOneMessage(h.prompter, c.message, QStringLiteral("信息："));
         EXPECT_EQ(h.listed(), kTemplateMethods) << "the list is not refilled";
-        if (c.breakTable.isEmpty()) {
+        if (c.breakTable != kRenameTable) {
             EXPECT_EQ(h.stored(), kTemplateMethods);
         }
     }

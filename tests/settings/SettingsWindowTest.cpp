@@ -1,16 +1,29 @@
 #include "settings/SettingsWindow.h"
 
 #include "common/Digest.h"
+#include "customers/CustomerWindow.h"
+#include "receipt/ReceiptLayout.h"
 #include "settings/AddUserWindow.h"
 #include "settings/EditUserWindow.h"
+#include "settings/LogoWindow.h"
+#include "settings/NumberFormatWindow.h"
+#include "settings/PaymentMethodWindow.h"
+#include "settings/PrinterWindow.h"
 #include "settings/UserPage.h"
 #include "store/Config.h"
+#include "support/ControlTable.h"
 #include "support/SalesFixture.h"
 #include "ui_AddUserWindow.h"
+#include "ui_CustomerWindow.h"
 #include "ui_EditUserWindow.h"
+#include "ui_NumberFormatWindow.h"
+#include "ui_PaymentMethodWindow.h"
 #include "ui_SettingsWindow.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -182,10 +195,15 @@ TEST_F(Settings, SavingUpdatesTheSalesWindowAtOnce)
     EXPECT_EQ(stored("备注"), remark);
 }
 
-TEST_F(Settings, AnOverlongShopNameStoresNothing)
+// The box holds no more than the column takes, so the shop name's write fails
+// only when the database refuses it; nothing of the save is then written.
+TEST_F(Settings, ARefusedShopNameStoresNothing)
 {
     openAs();
-    s().编辑框_店名->setText(QString(51, QChar(0x5E97)));
+    ASSERT_TRUE(
+        h.app->database().exec(QStringLiteral("CREATE TRIGGER 拒绝店名 BEFORE UPDATE OF 店名 ON 配置文件 "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    s().编辑框_店名->setText(QString(50, QChar(0x5E97)));
     s().编辑框_边距->setText(QStringLiteral("7"));
     s().按钮_保存->click();
     EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("数据添加失败!") });
@@ -248,8 +266,11 @@ TEST_F(Settings, ProductRefusalsAndFailures)
     const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
         { "", "1", "商品名称不能为空！" },
         { "x", "", "商品价格不能为空！" },
-        { "123456789012345678901234567890123456789012345678901", "1", "添加失败！" },
+        { "refused", "1", "添加失败！" },
     };
+    ASSERT_TRUE(h.app->database().exec(
+        QStringLiteral("CREATE TRIGGER 拒绝 BEFORE INSERT ON 商品名称 "
+                       "WHEN NEW.名称 = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     for (const auto& [name, price, message] : cases) {
         h.prompter.clear();
         s().编辑框_名称->setText(QString::fromUtf8(name));
@@ -412,4 +433,419 @@ TEST_F(Settings, TheMenuOpensTheWindowModal)
     });
     ui().菜单_软件设置->trigger();
     EXPECT_TRUE(modal);
+}
+
+namespace {
+
+// Every control of a page as the form places it, with positions relative to
+// the tab control as they are given; a page's own top-left corner inside the
+// tab control is taken off before the shared check compares them.
+void expectPageControls(QTabWidget& tabs, int page, std::vector<ControlSpec> controls)
+{
+    tabs.setCurrentIndex(page);
+    QWidget* widget = tabs.widget(page);
+    const QPoint corner = widget->mapTo(&tabs, QPoint());
+    for (ControlSpec& c : controls)
+        c.geometry.translate(-corner);
+    expectControls(*widget, controls);
+}
+
+// What a click on a button opened as a modal window: its class and where it
+// stood. A timer closes it, so that the click returns.
+struct Opened {
+    QString className;
+    QPoint position;
+};
+Opened clickAndCloseModal(QAbstractButton* button)
+{
+    Opened opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = { QString::fromUtf8(dialog->metaObject()->className()), dialog->pos() };
+            dialog->close();
+        }
+    });
+    button->click();
+    QCoreApplication::processEvents(); // the timer's turn when nothing opened
+    return opened;
+}
+
+QPoint fiftyFifty(const QWidget& window)
+{
+    return window.screen()->geometry().topLeft() + QPoint(50, 50);
+}
+
+} // namespace
+
+TEST_F(Settings, PagesPlaceTheirControls)
+{
+    openAs();
+    settings->show();
+    QTabWidget& tabs = *s().高级选择夹1;
+    EXPECT_EQ(settings->size(), QSize(417, 511));
+    EXPECT_EQ(tabs.geometry(), QRect(0, 0, 412, 480));
+    EXPECT_EQ(tabs.tabText(PrintPage), QStringLiteral("打印设置"));
+    EXPECT_EQ(tabs.tabText(ProductsPage), QStringLiteral("设置常用商品名"));
+    EXPECT_EQ(tabs.tabText(UsersPage), QStringLiteral("设置用户（收银员）"));
+    {
+        SCOPED_TRACE("打印设置");
+        ASSERT_NO_FATAL_FAILURE(expectPageControls(tabs, PrintPage,
+            {
+                { "标签1", QRect(105, 40, 37, 24), "店名：" },
+                { "编辑框_店名", QRect(161, 40, 232, 24) },
+                { "标签2", QRect(177, 64, 208, 24), "* [请将店名字数控制在16字以内]" },
+                { "标签3", QRect(106, 96, 40, 16), "备注：" },
+                { "编辑框_备注", QRect(161, 96, 240, 120) },
+                { "标签4", QRect(163, 220, 238, 24), "* [备注内容可通过 Enter 键使文字换行]" },
+                { "按钮5", QRect(32, 136, 72, 56), "设置\nLogo" },
+                { "标签5", QRect(28, 260, 64, 24), "销售票号：" },
+                { "编辑框3", QRect(106, 262, 160, 24) },
+                { "按钮1", QRect(273, 260, 80, 24), "格式设置" },
+                { "按钮_字体设置", QRect(264, 304, 112, 24), "打印字体设置" },
+                { "选择框_保存销售记录", QRect(24, 312, 104, 16), "保存销售记录" },
+                { "选择框_显示打印完毕", QRect(24, 332, 104, 24), "显示打印完毕" },
+                { "选择框_提示再次打印", QRect(154, 332, 104, 24), "提示再次打印" },
+                { "选择框_打印单价", QRect(274, 332, 88, 24), "打印单价" },
+                { "标签6", QRect(48, 368, 64, 24), "纸张边距：" },
+                { "编辑框_边距", QRect(112, 368, 40, 24) },
+                { "标签8", QRect(163, 373, 40, 16), "毫米" },
+                { "标签10", QRect(200, 372, 194, 24), "* [输入正数边距增大，负数缩小]" },
+                { "标签7", QRect(46, 396, 56, 24), "打印偏差：" },
+                { "编辑框_偏差", QRect(112, 400, 40, 24) },
+                { "标签9", QRect(162, 402, 40, 16), "毫米" },
+                { "标签11", QRect(202, 396, 194, 24), "* [输入正数偏差向右，负数向左]" },
+                { "按钮_选择打印机", QRect(24, 432, 144, 32), "选择打印机" },
+                { "按钮_保存", QRect(224, 432, 144, 32), "保存设置" },
+            }));
+    }
+    {
+        SCOPED_TRACE("设置常用商品名");
+        ASSERT_NO_FATAL_FAILURE(expectPageControls(tabs, ProductsPage,
+            {
+                { "超级列表框1", QRect(8, 40, 280, 344) },
+                { "标签13", QRect(302, 180, 66, 24), "商品名称：" },
+                { "编辑框_名称", QRect(294, 212, 104, 24) },
+                { "标签14", QRect(294, 292, 66, 16), "商品单价：" },
+                { "编辑框_单价", QRect(294, 324, 104, 24) },
+                { "选择框1", QRect(16, 392, 168, 24), "自动记忆商品信息" },
+                { "按钮_删除", QRect(16, 440, 75, 24), "删除" },
+                { "按钮_修改", QRect(112, 440, 75, 24), "修改" },
+                { "按钮_添加", QRect(216, 440, 70, 24), "添加" },
+            }));
+        EXPECT_TRUE(s().选择框1->isChecked());
+    }
+    {
+        SCOPED_TRACE("设置用户（收银员）");
+        ASSERT_NO_FATAL_FAILURE(expectPageControls(tabs, UsersPage,
+            {
+                { "超级列表框2", QRect(16, 40, 216, 424) },
+                { "按钮_添加1", QRect(256, 219, 96, 24), "添加" },
+                { "按钮_修改1", QRect(256, 285, 96, 24), "修改" },
+                { "按钮_删除1", QRect(256, 351, 96, 24), "删除" },
+                { "按钮_取消直接登录", QRect(256, 419, 96, 24), "取消直接登录" },
+            }));
+    }
+}
+
+TEST_F(Settings, UserWindowsPlaceTheirControls)
+{
+    openAs();
+    const Services services { h.app->database(), h.prompter, h.clock, h.shell, h.app->session() };
+    AddUserWindow add(services, settings.get());
+    EXPECT_EQ(add.size(), QSize(389, 295));
+    EXPECT_EQ(add.windowTitle(), QStringLiteral("Tillora"));
+    {
+        SCOPED_TRACE("AddUserWindow");
+        ASSERT_NO_FATAL_FAILURE(expectControls(add,
+            {
+                { "标签12", QRect(16, 32, 64, 16), "用户名：" },
+                { "编辑框_yhm", QRect(92, 24, 114, 24) },
+                { "标签15", QRect(16, 72, 48, 16), "密码：" },
+                { "编辑框_mm", QRect(92, 64, 114, 24) },
+                { "标签16", QRect(8, 120, 80, 16), "确认密码：" },
+                { "编辑框8", QRect(92, 112, 114, 24) },
+                { "标签17", QRect(8, 168, 64, 24), "用户权限：" },
+                { "组合框_qx", QRect(92, 165, 114, 27) },
+                { "标签1", QRect(216, 24, 160, 160),
+                    "*普通用户和管理员区别：\r\n\r\n1.不可设置店铺信息\r\n\r\n2.没有管理用户的权限\r\n\r\n"
+                    "3.不可更改销售票号、收银员\r\n\r\n4.不可删除销售记录\r\n\r\n5.不可取消“保存销售记录。" },
+                { "按钮1", QRect(80, 216, 80, 32), "添加" },
+                { "按钮2", QRect(200, 216, 80, 32), "关闭" },
+            }));
+    }
+    EXPECT_EQ(add.ui().编辑框_mm->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(add.ui().编辑框8->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(add.ui().组合框_qx->isEditable());
+
+    EditUserWindow edit(services, 1, QStringLiteral("admin"), QStringLiteral("管理员"), settings.get());
+    EXPECT_EQ(edit.size(), QSize(452, 280));
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("Tillora"));
+    {
+        SCOPED_TRACE("EditUserWindow");
+        ASSERT_NO_FATAL_FAILURE(expectControls(edit,
+            {
+                { "标签12", QRect(16, 16, 64, 16), "用户名：" },
+                { "编辑框_yhm", QRect(92, 8, 114, 24) },
+                { "标签15", QRect(16, 56, 48, 16), "密码：" },
+                { "编辑框_mm", QRect(92, 48, 114, 24) },
+                { "标签16", QRect(8, 104, 80, 16), "确认密码：" },
+                { "编辑框8", QRect(92, 96, 114, 24) },
+                { "标签17", QRect(8, 152, 64, 24), "用户权限：" },
+                { "组合框_qx", QRect(92, 149, 114, 27) },
+                { "标签1", QRect(216, 8, 208, 224),
+                    "\r\n 普通用户不和管理元区别：\r\n\r\n 1.不可设置店铺信息\r\n\r\n "
+                    "2.没有管理用户的权限\r\n\r\n"
+                    " 3.不可删除收银员\r\n\r\n 4.不可删除销售记录\r\n\r\n 5.不可取消包保存销售记录\r\n." },
+                { "按钮1", QRect(16, 200, 80, 32), "修改" },
+                { "按钮2", QRect(128, 200, 80, 32), "关闭" },
+            }));
+    }
+    EXPECT_EQ(edit.ui().编辑框_mm->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(edit.ui().编辑框8->echoMode(), QLineEdit::Normal);
+}
+
+// Each button that opens a satellite window opens it: the modal ones over the
+// settings window, AddUserWindow modeless beside it. The user windows stand at
+// (50, 50) of the screen, as the settings window itself does.
+TEST_F(Settings, ButtonsOpenTheirWindows)
+{
+    openAs();
+    settings->show();
+    EXPECT_EQ(settings->pos(), fiftyFifty(*settings));
+    const std::vector<std::pair<QAbstractButton*, QString>> modal = {
+        { s().按钮5, QStringLiteral("tillora::LogoWindow") },
+        { s().按钮1, QStringLiteral("tillora::NumberFormatWindow") },
+        { s().按钮_选择打印机, QStringLiteral("tillora::PrinterWindow") },
+    };
+    for (const auto& [button, className] : modal)
+        EXPECT_EQ(clickAndCloseModal(button).className, className) << button->objectName().toStdString();
+
+    s().高级选择夹1->setCurrentIndex(UsersPage);
+    s().按钮_添加1->click();
+    const auto added = settings->findChildren<AddUserWindow*>();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(added.front()->isVisible());
+    EXPECT_FALSE(added.front()->isModal());
+    EXPECT_EQ(added.front()->pos(), fiftyFifty(*added.front()));
+    added.front()->close();
+
+    choose(s().超级列表框2, QStringLiteral("admin"));
+    const Opened edit = clickAndCloseModal(s().按钮_修改1);
+    EXPECT_EQ(edit.className, QStringLiteral("tillora::EditUserWindow"));
+    EXPECT_EQ(edit.position, fiftyFifty(*settings));
+    EXPECT_TRUE(h.prompter.calls.empty());
+}
+
+namespace {
+
+// Presses Enter in each visible, enabled box of a shown window (the edit box
+// of an editable combo box too) and names the boxes in which Enter clicked a
+// button. A guard closes any modal window such a click opened.
+QStringList boxesWhereEnterClicks(QWidget& window)
+{
+    QObject context;
+    QString clicked;
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        QObject::connect(
+            button, &QPushButton::clicked, &context, [&clicked, button] { clicked = button->objectName(); });
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, &context, [&window] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog && dialog != &window)
+            dialog->close();
+    });
+    guard.start(10);
+    QStringList found;
+    QList<QWidget*> boxes;
+    for (QLineEdit* box : window.findChildren<QLineEdit*>())
+        boxes << box;
+    for (QPlainTextEdit* box : window.findChildren<QPlainTextEdit*>())
+        boxes << box;
+    for (QWidget* box : boxes) {
+        if (!box->isVisible() || !box->isEnabled())
+            continue;
+        clicked.clear();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Enter);
+        QCoreApplication::processEvents();
+        if (!clicked.isEmpty()) {
+            const QWidget* named = box->objectName().isEmpty() ? box->parentWidget() : box;
+            found << named->objectName() + QStringLiteral(" → ") + clicked;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// No button of these windows is pressed by Enter: a box's Enter ends nowhere
+// but in the box (the remark box takes it as a new line).
+TEST_F(Settings, EnterInABoxPressesNoButton)
+{
+    openAs();
+    const Services services { h.app->database(), h.prompter, h.clock, h.shell, h.app->session() };
+    settings->show();
+    for (int page : { PrintPage, ProductsPage, UsersPage }) {
+        s().高级选择夹1->setCurrentIndex(page);
+        EXPECT_EQ(boxesWhereEnterClicks(*settings), QStringList()) << "page " << page;
+    }
+    EXPECT_TRUE(s().编辑框_备注->toPlainText().contains(QLatin1Char('\n')));
+
+    LogoGeometry geometry;
+    std::vector<std::unique_ptr<QDialog>> windows;
+    windows.push_back(std::make_unique<AddUserWindow>(services, settings.get()));
+    windows.push_back(std::make_unique<EditUserWindow>(
+        services, 1, QStringLiteral("admin"), QStringLiteral("管理员"), settings.get()));
+    windows.push_back(std::make_unique<NumberFormatWindow>(services, settings.get()));
+    windows.push_back(std::make_unique<LogoWindow>(services, geometry, settings.get()));
+    windows.push_back(std::make_unique<PrinterWindow>(*h.printers, h.prompter, settings.get()));
+    windows.push_back(std::make_unique<PaymentMethodWindow>(services, settings.get()));
+    windows.push_back(std::make_unique<CustomerWindow>(services, settings.get()));
+    for (const auto& window : windows) {
+        window->show();
+        EXPECT_EQ(boxesWhereEnterClicks(*window), QStringList()) << window->metaObject()->className();
+        window->close();
+    }
+    EXPECT_EQ(h.prompter.texts(), std::vector<QString>());
+}
+
+// Boxes whose text goes into a column of limited size take no more than the
+// column holds, typed or pasted.
+TEST_F(Settings, BoxesTakeAtMostWhatTheirColumnsHold)
+{
+    openAs();
+    const Services services { h.app->database(), h.prompter, h.clock, h.shell, h.app->session() };
+    AddUserWindow add(services, settings.get());
+    EditUserWindow edit(services, 1, QStringLiteral("admin"), QStringLiteral("管理员"), settings.get());
+    NumberFormatWindow format(services, settings.get());
+    PaymentMethodWindow methods(services, settings.get());
+    CustomerWindow customers(services, settings.get());
+    const std::vector<std::pair<QLineEdit*, int>> boxes = {
+        { s().编辑框_店名, 50 },
+        { s().编辑框_边距, 50 },
+        { s().编辑框_偏差, 50 },
+        { s().编辑框_名称, 50 },
+        { add.ui().编辑框_yhm, 50 },
+        { add.ui().组合框_qx->lineEdit(), 50 },
+        { edit.ui().组合框_qx->lineEdit(), 50 },
+        { format.ui().编辑框1, 50 },
+        { methods.ui().编辑框1, 50 },
+        { customers.ui().编辑框_客户, 50 },
+        { customers.ui().编辑框_电话, 100 },
+    };
+    for (const auto& [box, length] : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->clear();
+        box->insert(QString(length + 20, QChar(u'店')));
+        EXPECT_EQ(box->text().size(), length);
+        box->clear();
+        QTest::keyClicks(box, QString(length + 3, QLatin1Char('7')));
+        EXPECT_EQ(box->text().size(), length);
+    }
+    // The longest shop name the box takes is stored.
+    s().编辑框_店名->clear();
+    s().编辑框_店名->insert(QString(60, QChar(u'店')));
+    s().编辑框_边距->setText(QStringLiteral("0"));
+    s().编辑框_偏差->setText(QStringLiteral("0"));
+    s().按钮_保存->click();
+    EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("基本信息已经保存！") });
+    EXPECT_EQ(stored("店名"), QString(50, QChar(u'店')));
+}
+
+// A margin or offset far beyond any paper is refused where it is typed, with
+// nothing of the save stored; one stored by an older program is held within
+// the same bound when it is read.
+TEST_F(Settings, DistancesFarBeyondThePaperAreRefused)
+{
+    h.configure(QStringLiteral("打印偏差"), QStringLiteral("-99999999999"));
+    openAs();
+    EXPECT_EQ(h.app->session().printOptions.printOffset, -kDistanceLimit);
+    const QString hint = QStringLiteral("超出范围，请输入-9999到9999之间的数！");
+    struct Case {
+        const char* margin;
+        const char* offset;
+        const char* refusal; // nullptr: saved
+    };
+    const std::vector<Case> cases = {
+        { "99999999999", "0", "纸张边距" },
+        { "0", "-10000", "打印偏差" },
+        { "1e10", "0", "纸张边距" },
+        { "0", "2147483648", "打印偏差" },
+        { "9999", "-9999", nullptr },
+        { "9999.9", "abc", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.margin) + " " + c.offset);
+        const QString marginBefore = stored("纸张边距");
+        const QString offsetBefore = stored("打印偏差");
+        h.prompter.clear();
+        s().编辑框_店名->setText(QStringLiteral("新店"));
+        s().编辑框_边距->setText(QString::fromUtf8(c.margin));
+        s().编辑框_偏差->setText(QString::fromUtf8(c.offset));
+        s().按钮_保存->click();
+        if (c.refusal) {
+            EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QString::fromUtf8(c.refusal) + hint });
+            EXPECT_EQ(stored("纸张边距"), marginBefore);
+            EXPECT_EQ(stored("打印偏差"), offsetBefore);
+            EXPECT_EQ(stored("店名"), QStringLiteral("Corvane"));
+        } else {
+            EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("基本信息已经保存！") });
+            EXPECT_EQ(stored("纸张边距"), QString::fromUtf8(c.margin));
+            EXPECT_EQ(stored("打印偏差"), QString::fromUtf8(c.offset));
+            h.configure(QStringLiteral("店名"), QStringLiteral("Corvane"));
+        }
+    }
+    EXPECT_EQ(h.app->session().printOptions.paperMargin, 9999);
+    EXPECT_EQ(h.app->session().printOptions.printOffset, 0);
+}
+
+// The price box takes a decimal number only; a price that an older file holds
+// as letters can be shown and chosen, but not stored again.
+TEST_F(Settings, ProductPricesAreNumbers)
+{
+    {
+        Database db;
+        h.dir.openSecondConnection(db);
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO 商品名称 (名称, 单价) VALUES ('旧货', 'abc.00')")));
+    }
+    openAs();
+    s().高级选择夹1->setCurrentIndex(ProductsPage);
+    QLineEdit* price = s().编辑框_单价;
+    const std::vector<std::pair<const char*, const char*>> typed = {
+        { "abc", "" },
+        { "12.5x", "12.5" },
+        { "-3.25", "-3.25" },
+        { "1.2.3", "1.23" },
+    };
+    for (const auto& [keys, shown] : typed) {
+        price->clear();
+        QTest::keyClicks(price, QString::fromUtf8(keys));
+        EXPECT_EQ(price->text(), QString::fromUtf8(shown)) << keys;
+    }
+
+    s().编辑框_名称->setText(QStringLiteral("新货"));
+    for (const char* text : { "-", ".", "-." }) {
+        h.prompter.clear();
+        price->setText(QString::fromUtf8(text));
+        s().按钮_添加->click();
+        EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("商品价格只能是数字！") })
+            << text;
+    }
+
+    choose(s().超级列表框1, QStringLiteral("旧货"));
+    EXPECT_EQ(price->text(), QStringLiteral("abc.00"));
+    h.prompter.clear();
+    s().按钮_修改->click();
+    EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("商品价格只能是数字！") });
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT * FROM 商品名称 WHERE 名称='旧货'")).front().text(QStringLiteral("单价")),
+        QStringLiteral("abc.00"));
+    price->setText(QStringLiteral("8"));
+    h.prompter.clear();
+    s().按钮_修改->click();
+    EXPECT_TRUE(h.prompter.calls.empty());
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT * FROM 商品名称 WHERE 名称='旧货'")).front().text(QStringLiteral("单价")),
+        QStringLiteral("8.00"));
 }

@@ -48,7 +48,11 @@ TEST_F(ConfigRecord, DistancesAreStoredAsTypedAndUsedAsWholeNumbers)
         { QString(), 0 },
         { QStringLiteral("30"), 30 },
         { QStringLiteral("１２"), 12 },
-        { QStringLiteral("1e99"), std::numeric_limits<int>::max() },
+        // Beyond the bound a distance is held at it, either way.
+        { QStringLiteral("1e99"), kDistanceLimit },
+        { QStringLiteral("99999999999"), kDistanceLimit },
+        { QStringLiteral("-10000"), -kDistanceLimit },
+        { QStringLiteral("9999.9"), 9999 },
     };
     for (const auto& [typed, used] : cases) {
         ASSERT_TRUE(config.writeText(QStringLiteral("纸张边距"), typed));
