@@ -126,7 +126,8 @@ TEST_F(Sales, StoredTelephoneAndCustomerChoicesFillTheirLists)
 
 TEST_F(Sales, EnterAndF5ReachTheirActionsWhateverHasTheFocus)
 {
-    // No print server: F5 then warns at once and saves the sale.
+    // No print server: F5 then warns at once, asks whether to print again, and
+    // on No saves the sale.
     qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
     open();
     window().activateWindow();
@@ -146,8 +147,10 @@ TEST_F(Sales, EnterAndF5ReachTheirActionsWhateverHasTheFocus)
         h.prompter.clear();
         QTest::keyClick(target, Qt::Key_F5);
         EXPECT_TRUE(window().sale().isEmpty()) << target->objectName().toStdString();
-        ASSERT_EQ(h.prompter.calls.size(), 1u);
+        // The warning, then the question whether to print again (answered No).
+        ASSERT_EQ(h.prompter.calls.size(), 2u);
         EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Warning);
+        EXPECT_EQ(h.prompter.calls[1].kind, RecordingPrompter::Kind::Question);
     }
 
     // The key never reaches the focused control.
