@@ -4,6 +4,7 @@
 #include "store/Config.h"
 #include "support/SalesFixture.h"
 
+#include <QFile>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -237,4 +238,17 @@ TEST_F(Payment, CashBeyondWhatMoneyHoldsIsRefused)
         Qt::NoScrollPhase, false);
     QApplication::sendEvent(ui().组合框_实收, &event);
     EXPECT_EQ(ui().组合框_实收->currentText(), QStringLiteral("999999999"));
+}
+
+// Printing right after the cash was typed does not wait for the half second:
+// the receipt reads the change for the cash typed, not the one before.
+TEST_F(Payment, PrintingRightAfterTypingTheCashShowsItsChange)
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(h.dir.path() + QStringLiteral("/no-cupsd.sock")));
+    sellFor(QStringLiteral("20"));
+    waitForChange();
+    ui().编辑框_实收->setText(QStringLiteral("50"));
+    window().PrintReceiptButton();
+    EXPECT_EQ(change(), QStringLiteral("30.00"));
+    EXPECT_TRUE(window().sale().isEmpty());
 }
