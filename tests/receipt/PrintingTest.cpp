@@ -1,3 +1,4 @@
+#include "receipt/ReceiptPrinter.h"
 #include "settings/PrinterWindow.h"
 #include "support/CupsQueues.h"
 #include "support/SalesFixture.h"
@@ -260,4 +261,50 @@ TEST_F(Printing, ARejectingQueueIsReported)
     EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Warning);
     EXPECT_TRUE(h.prompter.calls[0].text.contains(queue));
     EXPECT_EQ(savedSales(), 1);
+}
+
+namespace {
+
+// A print server that has no default printer, or that cannot be reached.
+class NoDefaultPrinter final : public Printers {
+public:
+    explicit NoDefaultPrinter(bool reached)
+        : m_reached(reached)
+    {
+    }
+    std::optional<QStringList> names() override { return std::nullopt; }
+    QString defaultPrinter() override { return {}; }
+    bool setDefaultPrinter(const QString&) override { return false; }
+    std::optional<QSizeF> defaultPaperSize(const QString&) override { return std::nullopt; }
+    int printPdf(const QString&, const QString&, const QString&, QString*) override { return 0; }
+    bool serverReached() const override { return m_reached; }
+
+private:
+    bool m_reached;
+};
+
+class NoLogo final : public LogoSource {
+public:
+    void readGeometry(LogoGeometry&) override { }
+    QImage loadImage() override { return {}; }
+};
+
+} // namespace
+
+// The cashier is told whether the print server could not be reached or it has
+// no default printer: the one is mended at the server, the other in 打印机.
+TEST(ReceiptPrinterProblems, NoPrintServerIsToldFromNoDefaultPrinter)
+{
+    for (const auto& [reached, problem] :
+        { std::pair { true, "没有默认打印机" }, std::pair { false, "连接不上打印服务" } }) {
+        NoDefaultPrinter printers(reached);
+        ReceiptPrinter printer(printers);
+        LogoGeometry geometry;
+        NoLogo logo;
+        ReceiptContent content;
+        content.items.push_back(
+            { QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("1.00"), QStringLiteral("1.00") });
+        EXPECT_FALSE(printer.print(content, PrintOptions {}, geometry, logo, QStringLiteral("receipt")));
+        EXPECT_EQ(printer.problem(), QString::fromUtf8(problem));
+    }
 }
