@@ -401,6 +401,7 @@ void SalesWindow::PrintReceipt(const QString& number)
     const QString notice = QStringLiteral("提示:");
     for (;;) {
         ReceiptPrinter printer(m_printers);
+        QString question = QStringLiteral("打印完毕,是否再次打印！");
         if (printer.print(receiptContent(number), options, m_logoGeometry, m_logo,
                 QStringLiteral("receipt") + number)) {
             if (options.showPrintedNotice)
@@ -409,12 +410,13 @@ void SalesWindow::PrintReceipt(const QString& number)
                 return;
         } else {
             // The cashier may mend the printer and print again; No saves the
-            // sale without a receipt.
+            // sale without a receipt. The question does not claim a printed receipt.
             prompter.message(
                 QStringLiteral("小票没有打印出来：%1。\n请检查打印机后再打印。").arg(printer.problem()),
                 notice, Prompter::Icon::Warning, this);
+            question = QStringLiteral("小票没有打印出来，是否再次打印？");
         }
-        if (!prompter.askYesNo(QStringLiteral("打印完毕,是否再次打印！"), notice, Prompter::Icon::None, this))
+        if (!prompter.askYesNo(question, notice, Prompter::Icon::None, this))
             return;
     }
 }

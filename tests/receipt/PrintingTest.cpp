@@ -218,8 +218,8 @@ TEST_F(Printing, AFailedPrintAsksWhetherToPrintAgainAndNoSavesTheSale)
     EXPECT_LT(timer.elapsed(), 6000);
     const QString warning = QStringLiteral("小票没有打印出来：连接不上打印服务。\n请检查打印机后再打印。");
     EXPECT_EQ(h.prompter.texts(),
-        (std::vector<QString> { warning, QStringLiteral("打印完毕,是否再次打印！"), warning,
-            QStringLiteral("打印完毕,是否再次打印！") }));
+        (std::vector<QString> { warning, QStringLiteral("小票没有打印出来，是否再次打印？"), warning,
+            QStringLiteral("小票没有打印出来，是否再次打印？") }));
     EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Warning);
     EXPECT_EQ(h.prompter.calls[1].kind, RecordingPrompter::Kind::Question);
     EXPECT_EQ(savedSales(), 1);
