@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 
 namespace tillora {
 
@@ -182,7 +183,18 @@ void RecordsWindow::deleteRecord()
         prompter.info(QStringLiteral("数据删除失败"), this);
         return;
     }
-    delete current;
+    // Removing the current row would make its neighbour current and selected,
+    // and the next 删除记录 would take that record without anyone choosing it.
+    // After a deletion no row is chosen, and the deleted record is no longer
+    // offered for the details.
+    {
+        const QSignalBlocker quiet(list);
+        delete current;
+        list->setCurrentItem(nullptr);
+        list->clearSelection();
+    }
+    m_selectedRecordId.reset();
+    m_ui->按钮_查看详情->setEnabled(false);
     ReportList::renumber(list);
     // The totals follow the list at once.
     ShowRecordTotals();
