@@ -42,6 +42,8 @@ RecordsWindow::RecordsWindow(Services services, QWidget* parent)
     ReportList::setColumns(list, { 50, 90, 126, 50, 80, 60, 115 },
         { Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
             Qt::AlignHCenter });
+    // A remark of several lines must not make every row as high as it is.
+    ReportList::showOneLinePerRow(list);
     m_ui->编辑框_查单号->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), m_ui->编辑框_查单号));
 
@@ -108,6 +110,7 @@ void RecordsWindow::FillRecordList(const QString& statement, const QVariantList&
     list->clear();
     const auto rows = m_services.db.query(statement, params);
     if (!rows) {
+        ReportList::fitColumns(list);
         list->setUpdatesEnabled(true);
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
@@ -118,6 +121,7 @@ void RecordsWindow::FillRecordList(const QString& statement, const QVariantList&
             row.text(QStringLiteral("金额")), row.text(QStringLiteral("收银员")),
             row.text(QStringLiteral("备注")) };
     });
+    ReportList::fitColumns(list);
     list->setCurrentItem(nullptr);
     list->setUpdatesEnabled(true);
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -336,4 +337,54 @@ TEST_F(Records, EnterPressesNoButton)
         }
     }
     EXPECT_TRUE(h.prompter.calls.empty());
+}
+
+// A three-line remark keeps its row one line high, and the 13-digit order
+// number and the long times are shown whole.
+TEST_F(Records, RowsAreOneLineHighAndColumnsFitTheirWidestCell)
+{
+    const QString remark = QStringLiteral("第一行\r\n第二行\n第三行");
+    store({ { "1706070000123", "2017-06-07 08:58:59", "1", "1" },
+        { "1706070000124", "2017-06-07 08:59:59", "1234567.5", "12345678.90" } });
+    {
+        Database db;
+        h.dir.openSecondConnection(db);
+        ASSERT_TRUE(db.exec(
+            QStringLiteral("UPDATE 销售记录 SET 备注 = ? WHERE 销售票号 = '1706070000124'"), { remark }));
+    }
+    openRecords();
+    records->show();
+    QTreeWidget* list = r().超级列表框1;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* first = list->topLevelItem(0);
+    ASSERT_EQ(first->text(1), QStringLiteral("1706070000124"));
+    EXPECT_EQ(first->text(6), remark) << "the cell keeps the whole text, for the export";
+    EXPECT_EQ(first->toolTip(6), remark);
+    EXPECT_TRUE(list->topLevelItem(1)->toolTip(6).isEmpty());
+
+    const int line = list->fontMetrics().lineSpacing();
+    for (int row = 0; row < 2; ++row)
+        EXPECT_LT(list->visualItemRect(list->topLevelItem(row)).height(), 2 * line) << "row " << row;
+
+    // A view cuts a cell's text when it does not fit between the margins.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            QString shown = list->topLevelItem(row)->text(column);
+            shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            EXPECT_GE(list->columnWidth(column), list->fontMetrics().horizontalAdvance(shown) + margins)
+                << "row " << row << ", column " << column << ": " << shown.toStdString();
+        }
+    }
+    // A column wide enough keeps its width.
+    EXPECT_EQ(list->columnWidth(0), 50);
+
+    // The widths follow each refill, never below the form's.
+    r().编辑框_查单号->setText(QStringLiteral("999"));
+    r().按钮_搜索->click();
+    // (The last column stretches to the list's edge.)
+    const std::vector<int> widths { 50, 90, 126, 50, 80, 60 };
+    for (int c = 0; c < int(widths.size()); ++c)
+        EXPECT_EQ(list->columnWidth(c), widths[size_t(c)]) << "column " << c;
 }
