@@ -29,6 +29,10 @@ namespace tillora {
 namespace {
 
 constexpr int kClockInterval = 999;
+// The sizes of the columns the sales window's texts are stored in: the order
+// number, the cashier, a line's cells, a customer's name; a telephone number.
+constexpr int kStoredTextChars = 50;
+constexpr int kTelephoneChars = 100;
 
 const QString kAboutText
     = QStringLiteral("Tillora 3.2\n\n一台收银机的小店收银软件：销售录入、找零、小票打印、销售统计与导出。");
@@ -74,7 +78,9 @@ SalesWindow::SalesWindow(Services services, Printers& printers, QWidget* parent)
     setFixedSize(size());
     m_entry = new SaleEntryPanel(*m_ui, services, m_sale, this);
     m_payment = new PaymentPanel(*m_ui, services, m_sale, this);
+    m_entry->setCashReceivedWriter([this](const QString& text) { m_payment->writeCashReceived(text); });
     setUpSalesList();
+    setUpKeyboardPath();
     connectMenus();
     connectControls();
     initialize();
@@ -90,6 +96,34 @@ void SalesWindow::setUpSalesList()
     ReportList::setColumns(m_ui->超级列表框1, { 50, 210, 80, 80, 100, 95 },
         { Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
             Qt::AlignHCenter });
+}
+
+// Tab follows a cashier's path through a sale: the line's name, quantity,
+// price and discount, then 添加, then the cash received, then the rest. The
+// drop-downs that lie under an edit box show only their arrows: they are
+// opened with the mouse and take no Tab stop of their own. Boxes whose text is
+// stored take no more characters than its column holds (the order number is
+// checked when the sale is printed or saved: it grows as it advances).
+void SalesWindow::setUpKeyboardPath()
+{
+    Ui::SalesWindow& ui = *m_ui;
+    for (QComboBox* arrow :
+        { static_cast<QComboBox*>(ui.组合框_名称), static_cast<QComboBox*>(ui.组合框_实收),
+            static_cast<QComboBox*>(ui.组合框_付款方式), static_cast<QComboBox*>(ui.组合框_收银员),
+            static_cast<QComboBox*>(ui.组合框_电话), static_cast<QComboBox*>(ui.组合框_客户) })
+        arrow->setFocusPolicy(Qt::ClickFocus);
+    const std::vector<QWidget*> path = { ui.编辑框_名称, ui.编辑框_数量, ui.编辑框_单价, ui.选择框_折扣,
+        ui.组合框_折扣, ui.按钮_添加商品, ui.编辑框_实收, ui.按钮_打印小票, ui.按钮_打印预览,
+        ui.按钮_仅保存小票, ui.超级列表框1, ui.按钮_修改, ui.按钮_删除, ui.选择框_付款方式,
+        ui.编辑框_付款方式, ui.按钮_付款方式, ui.编辑框_收银员, ui.编辑框_单号, ui.编辑框_时间,
+        ui.选择框_修改时间, ui.编辑框_店名, ui.编辑框_备注, ui.编辑框_找零, ui.选择框_电话, ui.编辑框_电话,
+        ui.选择框_客户, ui.编辑框_客户, ui.按钮_设置客户 };
+    for (size_t i = 1; i < path.size(); ++i)
+        setTabOrder(path[i - 1], path[i]);
+
+    ui.编辑框_收银员->setMaxLength(kStoredTextChars);
+    ui.编辑框_客户->setMaxLength(kStoredTextChars);
+    ui.编辑框_电话->setMaxLength(kTelephoneChars);
 }
 
 void SalesWindow::connectMenus()
@@ -296,37 +330,91 @@ void SalesWindow::AddSaleLine()
     m_entry->AddSaleLine();
 }
 
+// The number the sale in the list is printed and stored under: the box's
+// number advanced once. It is kept until the sale has been stored, so that the
+// receipt, the preview and a retry after a failed save all carry the same
+// number; a number typed into the box (or set by the format window) starts
+// afresh from that number.
+QString SalesWindow::saleNumber()
+{
+    const QString box = m_ui->编辑框_单号->text();
+    if (m_saleNumber.isEmpty() || (box != m_saleNumberBase && box != m_saleNumber)) {
+        m_saleNumberBase = box;
+        m_saleNumber = m_orderNumbers.advance(box, m_services.session.orderNumberMode);
+    }
+    return m_saleNumber;
+}
+
+// What the database would refuse of this sale, found before a receipt is
+// printed: a text longer than its column holds. Empty when it can be stored.
+QString SalesWindow::storageRefusal(const QString& number) const
+{
+    if (!m_services.session.saveSalesRecords)
+        return {};
+    const auto tooLong = [](const QString& text) { return text.size() > kStoredTextChars; };
+    if (tooLong(number))
+        return QStringLiteral("单号太长，不能超过%1个字！").arg(kStoredTextChars);
+    if (tooLong(m_ui->编辑框_收银员->text()))
+        return QStringLiteral("收银员名字太长，不能超过%1个字！").arg(kStoredTextChars);
+    for (const SaleLine& line : m_sale.lines()) {
+        for (int cell = SaleLine::Name; cell < SaleLine::CellCount; ++cell) {
+            if (tooLong(line[cell]))
+                return QStringLiteral("第%1行的内容太长，不能超过%2个字！")
+                    .arg(line[SaleLine::Number])
+                    .arg(kStoredTextChars);
+        }
+    }
+    if (tooLong(m_sale.totalQuantity()))
+        return QStringLiteral("总量太长，不能超过%1个字！").arg(kStoredTextChars);
+    return {};
+}
+
+bool SalesWindow::refuseUnstorableSale(const QString& number)
+{
+    const QString why = storageRefusal(number);
+    if (why.isEmpty())
+        return false;
+    m_services.prompter.message(why, QStringLiteral("提示"), Prompter::Icon::Error, this);
+    return true;
+}
+
 void SalesWindow::PrintReceiptButton()
 {
     if (m_sale.isEmpty()) {
         m_services.prompter.info(QStringLiteral("没有可以打印的数据！"), this);
         return;
     }
-    PrintReceipt();
-    // The sale has been paid: it is saved whether or not the receipt came out.
+    // The receipt shows the change for what was received, not one still waiting.
+    m_payment->settleChange();
+    const QString number = saleNumber();
+    // A sale that could not be stored is found out before its receipt is out.
+    if (refuseUnstorableSale(number))
+        return;
+    PrintReceipt(number);
     SaveSale();
 }
 
-void SalesWindow::PrintReceipt()
+void SalesWindow::PrintReceipt(const QString& number)
 {
     Prompter& prompter = m_services.prompter;
     const PrintOptions& options = m_services.session.printOptions;
     const QString notice = QStringLiteral("提示:");
     for (;;) {
         ReceiptPrinter printer(m_printers);
-        if (!printer.print(receiptContent(), options, m_logoGeometry, m_logo,
-                QStringLiteral("receipt") + m_ui->编辑框_单号->text())) {
+        if (printer.print(receiptContent(number), options, m_logoGeometry, m_logo,
+                QStringLiteral("receipt") + number)) {
+            if (options.showPrintedNotice)
+                prompter.message(QStringLiteral("打印完毕"), notice, Prompter::Icon::None, this);
+            if (!options.askReprint)
+                return;
+        } else {
+            // The cashier may mend the printer and print again; No saves the
+            // sale without a receipt.
             prompter.message(
-                QStringLiteral("小票没有打印出来：%1。\n这笔销售照常保存，请检查打印机后再打印。")
-                    .arg(printer.problem()),
+                QStringLiteral("小票没有打印出来：%1。\n请检查打印机后再打印。").arg(printer.problem()),
                 notice, Prompter::Icon::Warning, this);
-            return;
         }
-        if (options.showPrintedNotice)
-            prompter.message(QStringLiteral("打印完毕"), notice, Prompter::Icon::None, this);
-        if (!options.askReprint
-            || !prompter.askYesNo(
-                QStringLiteral("打印完毕,是否再次打印！"), notice, Prompter::Icon::None, this))
+        if (!prompter.askYesNo(QStringLiteral("打印完毕,是否再次打印！"), notice, Prompter::Icon::None, this))
             return;
     }
 }
@@ -337,16 +425,18 @@ void SalesWindow::OpenPreview()
         m_services.prompter.info(QStringLiteral("没有可以预览的数据！"), this);
         return;
     }
-    PreviewWindow preview(receiptContent(), m_services.session.printOptions, m_logoGeometry, m_logo, this);
+    m_payment->settleChange();
+    PreviewWindow preview(
+        receiptContent(saleNumber()), m_services.session.printOptions, m_logoGeometry, m_logo, this);
     preview.exec();
 }
 
-ReceiptContent SalesWindow::receiptContent() const
+ReceiptContent SalesWindow::receiptContent(const QString& number) const
 {
     const Ui::SalesWindow& ui = *m_ui;
     ReceiptContent content;
     content.storeName = ui.编辑框_店名->text();
-    content.orderNumber = ui.编辑框_单号->text();
+    content.orderNumber = number;
     content.time = ui.编辑框_时间->text();
     for (const SaleLine& line : m_sale.lines())
         content.items.push_back({ line[SaleLine::Name], line[SaleLine::Quantity], line[SaleLine::UnitPrice],
@@ -369,16 +459,23 @@ void SalesWindow::SaveSale()
         return;
     }
     Session& session = m_services.session;
-    m_ui->编辑框_单号->setText(m_orderNumbers.advance(m_ui->编辑框_单号->text(), session.orderNumberMode));
+    const QString number = saleNumber();
+    // Refused before the number is taken, so it stays for the mended sale.
+    if (refuseUnstorableSale(number))
+        return;
+    m_ui->编辑框_单号->setText(number);
     if (session.saveSalesRecords) {
-        const SaleRecord record { m_ui->编辑框_单号->text(), m_services.clock.now(), m_sale.totalQuantity(),
+        const SaleRecord record { number, m_services.clock.now(), m_sale.totalQuantity(),
             m_sale.totalAmount(), m_ui->编辑框_收银员->text(), m_ui->编辑框_备注->text(), m_sale.lines() };
-        // Nothing of a failed sale is stored: it stays in the list to be saved again.
+        // Nothing of a failed sale is stored: it stays in the list to be saved
+        // again, under the same number.
         if (storeSale(m_services.db, record) == 0) {
             m_services.prompter.info(QStringLiteral("添加失败！"), this);
             return;
         }
     }
+    m_saleNumber.clear();
+    m_saleNumberBase.clear();
     m_entry->clearSale();
 }
 

@@ -45,10 +45,13 @@ public:
     void AddSaleLine();
     // Prints the receipt, as many copies as asked for, then saves the sale.
     void PrintReceiptButton();
-    void PrintReceipt();
+    void PrintReceipt(const QString& number);
     void OpenPreview();
-    // The receipt's texts, exactly as the window shows them now.
-    ReceiptContent receiptContent() const;
+    // The receipt's texts, exactly as the window shows them now, with the
+    // number the sale is stored under.
+    ReceiptContent receiptContent(const QString& number) const;
+    // The number the sale in the list is printed and stored under.
+    QString saleNumber();
     // Stores the sale (when saving is on), advances the order number and
     // empties the list for the next sale.
     void SaveSale();
@@ -73,6 +76,9 @@ protected:
 
 private:
     void setUpSalesList();
+    void setUpKeyboardPath();
+    QString storageRefusal(const QString& number) const;
+    bool refuseUnstorableSale(const QString& number);
     void initialize();
     void lookUpRole();
     void applyRoleRestrictions();
@@ -94,6 +100,10 @@ private:
     SaleEntryPanel* m_entry = nullptr;
     PaymentPanel* m_payment = nullptr;
     QTimer m_clockTimer;
+    // The number of the sale in the list once it has been worked out, and the
+    // box's number it was advanced from.
+    QString m_saleNumber;
+    QString m_saleNumberBase;
     std::function<void()> m_onClosed;
     std::function<void()> m_onRestart;
 };

@@ -60,7 +60,7 @@ locale_t cLocale()
 
 } // namespace
 
-double numberFromText(const QString& text)
+std::string leadingNumber(const QString& text)
 {
     const std::string s = numberAscii(text);
     const size_t n = s.size();
@@ -77,7 +77,7 @@ double numberFromText(const QString& text)
         for (++i; i < n && isDigit(s[i]); ++i)
             ++digits;
     if (digits == 0)
-        return 0;
+        return {};
     // The exponent belongs to the number only when it has digits: "1e3x" is
     // 1000, "1ex" is 1.
     size_t end = i;
@@ -91,9 +91,16 @@ double numberFromText(const QString& text)
             end = j;
         }
     }
+    return s.substr(start, end - start);
+}
+
+double numberFromText(const QString& text)
+{
+    const std::string number = leadingNumber(text);
+    if (number.empty())
+        return 0;
     // Only the decimal number found above reaches strtod, so it can neither
     // read "inf", "nan" nor hexadecimal forms.
-    const std::string number = s.substr(start, end - start);
     const double value = strtod_l(number.c_str(), nullptr, cLocale());
     // A number too large for a double is read as the largest finite one rather
     // than as infinity, which no amount in the program can be.

@@ -210,6 +210,7 @@ std::optional<QStringList> CupsPrinters::names()
 QString CupsPrinters::defaultPrinter()
 {
     Connection connection(m_timeoutMs);
+    m_serverReached = connection.http() != nullptr;
     if (!connection.http())
         return {};
     cups_dest_t* dest = cupsGetNamedDest(connection.http(), nullptr, nullptr);

@@ -24,7 +24,12 @@ public:
     virtual std::optional<QSizeF> defaultPaperSize(const QString& printer) = 0;
     // Sends a PDF file to a printer as one job. Returns the job's ID, or 0 with a
     // reason in error when the printer does not take the job.
-    virtual int printPdf(const QString& printer, const QString& pdfPath, const QString& title, QString* error) = 0;
+    virtual int printPdf(const QString& printer, const QString& pdfPath, const QString& title, QString* error)
+        = 0;
+    // Whether the last defaultPrinter() reached the print server: false when no
+    // server listens or it did not answer in time, so that "no default printer"
+    // can be told from "no print server".
+    virtual bool serverReached() const { return true; }
 };
 
 // The printers of CUPS, through libcups, each request limited to timeoutMs.
@@ -35,10 +40,13 @@ public:
     QString defaultPrinter() override;
     bool setDefaultPrinter(const QString& printer) override;
     std::optional<QSizeF> defaultPaperSize(const QString& printer) override;
-    int printPdf(const QString& printer, const QString& pdfPath, const QString& title, QString* error) override;
+    int printPdf(
+        const QString& printer, const QString& pdfPath, const QString& title, QString* error) override;
+    bool serverReached() const override { return m_serverReached; }
 
 private:
     int m_timeoutMs;
+    bool m_serverReached = true;
 };
 
 } // namespace tillora

@@ -79,6 +79,7 @@ bool ReceiptPrinter::print(const ReceiptContent& content, const PrintOptions& op
     m_problem.clear();
     m_jobId = 0;
     m_printer = m_printers.defaultPrinter();
+    const bool serverReached = m_printers.serverReached();
     QTemporaryDir folder;
     if (!folder.isValid()) {
         m_problem = QStringLiteral("无法写入临时文件");
@@ -93,7 +94,7 @@ bool ReceiptPrinter::print(const ReceiptContent& content, const PrintOptions& op
     const ReceiptVariant variant { ReceiptTarget::Printer, options.printUnitPrice };
     const bool drawn = DrawReceipt(surface, variant, content, options, geometry, logo);
     if (m_printer.isEmpty()) {
-        m_problem = QStringLiteral("没有默认打印机");
+        m_problem = serverReached ? QStringLiteral("没有默认打印机") : QStringLiteral("连接不上打印服务");
         return false;
     }
     if (!drawn || !surface.finish()) {

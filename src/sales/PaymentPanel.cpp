@@ -1,5 +1,6 @@
 #include "sales/PaymentPanel.h"
 
+#include "common/Money.h"
 #include "common/Numbers.h"
 #include "platform/Prompter.h"
 #include "sales/Sale.h"
@@ -21,8 +22,10 @@ PaymentPanel::PaymentPanel(Ui::SalesWindow& ui, Services services, const Sale& s
 {
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(kChangeDelayMs);
-    m_ui.编辑框_实收->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), m_ui.编辑框_实收));
+    // Cash is typed in cents, up to the largest amount money can hold.
+    const QRegularExpression cash(QStringLiteral("-?\\d{0,9}(\\.\\d{0,2})?"));
+    m_ui.编辑框_实收->setValidator(new QRegularExpressionValidator(cash, m_ui.编辑框_实收));
+    m_ui.组合框_实收->setValidator(new QRegularExpressionValidator(cash, m_ui.组合框_实收));
     m_ui.组合框_实收->installEventFilter(this);
 
     connect(&m_changeTimer, &QTimer::timeout, this, &PaymentPanel::showChange);
@@ -40,7 +43,10 @@ PaymentPanel::PaymentPanel(Ui::SalesWindow& ui, Services services, const Sale& s
 bool PaymentPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui.组合框_实收 && event->type() == QEvent::Wheel) {
-        amountWheel(static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 ? -1 : 1);
+        // A sideways turn of the wheel is no step.
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta != 0)
+            amountWheel(delta > 0 ? -1 : 1);
         return true;
     }
     return false;
@@ -62,9 +68,33 @@ void PaymentPanel::cashReceivedChanged()
     }
 }
 
+void PaymentPanel::writeCashReceived(const QString& text)
+{
+    // The same text again changes nothing in the box: the change is computed
+    // all the same, since the amount it is taken from may have changed.
+    if (m_ui.编辑框_实收->text() == text)
+        cashReceivedChanged();
+    else
+        m_ui.编辑框_实收->setText(text);
+}
+
+void PaymentPanel::settleChange()
+{
+    if (m_changeTimer.isActive()) {
+        m_changeTimer.stop();
+        showChange();
+    }
+}
+
 void PaymentPanel::showChange()
 {
-    m_ui.编辑框_找零->setText(m_sale.change(m_ui.编辑框_实收->text(), discountTicked()));
+    const QString change = m_sale.change(m_ui.编辑框_实收->text(), discountTicked());
+    m_ui.编辑框_找零->setText(change);
+    if (change.isEmpty()) {
+        m_services.prompter.message(
+            QStringLiteral("实收金额太大，不能超过%1！").arg(money::text(money::kMaxCents)),
+            QStringLiteral("提示"), Prompter::Icon::Error, m_owner);
+    }
 }
 
 void PaymentPanel::amountPicked(int index)
@@ -79,15 +109,14 @@ void PaymentPanel::amountPicked(int index)
 // Typing into the list's own box shows the change unformatted (71.5).
 void PaymentPanel::amountTyped(const QString& text)
 {
-    m_ui.编辑框_找零->setText(
-        numberText(numberFromText(text) - numberFromText(m_sale.changeBase(discountTicked()))));
+    m_ui.编辑框_找零->setText(m_sale.plainChange(text, discountTicked()));
 }
 
 void PaymentPanel::amountWheel(int step)
 {
     QComboBox* box = m_ui.组合框_实收;
     const int n = wholeFromText(box->currentText());
-    if (n == 0 && step == -1)
+    if ((n == 0 && step == -1) || std::abs(qint64(n) + step) > money::kMaxCents / 100)
         return;
     box->setEditText(QString::number(n + step));
 }

@@ -23,6 +23,12 @@ public:
     // change, or at once after an amount was picked from the list.
     void cashReceivedChanged();
     void showChange();
+    // Writes the received amount and recomputes the change, also when the text
+    // stays the same.
+    void writeCashReceived(const QString& text);
+    // A change still waiting for its half second is shown now (before the
+    // receipt reads it).
+    void settleChange();
     void amountPicked(int index);
     void amountTyped(const QString& text);
     void amountWheel(int step);

@@ -35,7 +35,17 @@ public:
     static double DiscountFactor(const QString& discount);
     // Cells 1 to 5 of a line: the price as money text; the amount price x quantity
     // and the discounted amount rounded to 2 decimals, as money texts.
+    // Amounts are exact to the cent (see common/Money.h). Assumes an entry that
+    // refusal() accepts.
     static SaleLine lineFor(const SaleEntry& entry, const QString& shownName);
+    // Why the entry cannot become a line (at row, or a new line when row is -1):
+    // a name longer than its column holds, a quantity, price or discount beyond
+    // what the program accepts, or a line or sale amount beyond what money can
+    // hold. Empty when it can.
+    QString refusal(const SaleEntry& entry, int row = -1) const;
+
+    // The longest product name a line or the product table stores.
+    static constexpr int kNameChars = 50;
 
     // A new line at the end; its product name loses its lookup code.
     void add(const SaleEntry& entry);
@@ -58,11 +68,16 @@ public:
     QString payable(bool discountTicked) const;
     // The amount the change is taken from, as number text.
     QString changeBase(bool discountTicked) const;
-    // The change as money text: received minus the change base, not rounded.
+    // The change as money text: received minus the change base, cut to the
+    // cent as the money text cuts; empty when the received amount is beyond
+    // what money can hold.
     QString change(const QString& received, bool discountTicked) const;
+    // The same difference as a plain number text (71.5 rather than 71.50).
+    QString plainChange(const QString& received, bool discountTicked) const;
 
 private:
     void renumber();
+    qint64 columnCents(int column) const;
 
     std::vector<SaleLine> m_lines;
 };

@@ -1,6 +1,7 @@
 #include "sales/SaleEntryPanel.h"
 
 #include "app/ReportList.h"
+#include "common/Money.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "platform/Prompter.h"
@@ -20,9 +21,12 @@ namespace {
 const QString kProductLookup
     = QStringLiteral("SELECT * FROM 商品名称 WHERE ID = (SELECT max(ID) FROM 商品名称 WHERE 名称 LIKE ?)");
 
+// One notch away from the user is -1, towards the user +1; a sideways turn
+// (tilting the wheel, a touchpad's horizontal swipe) is no step at all.
 int wheelStep(const QWheelEvent* wheel)
 {
-    return wheel->angleDelta().y() > 0 ? -1 : 1;
+    const int delta = wheel->angleDelta().y();
+    return delta > 0 ? -1 : delta < 0 ? 1 : 0;
 }
 
 } // namespace
@@ -45,10 +49,14 @@ SaleEntryPanel::SaleEntryPanel(Ui::SalesWindow& ui, Services services, Sale& sal
     , m_owner(owner)
 {
     m_ui.组合框_折扣->addItems(discountPresets());
+    // The boxes take no more digits than a quantity or a price may have; what
+    // reaches them otherwise (a stored price, a row clicked) is checked when the
+    // line is added or changed.
     m_ui.编辑框_数量->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), m_ui.编辑框_数量));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,6}")), m_ui.编辑框_数量));
     m_ui.编辑框_单价->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), m_ui.编辑框_单价));
+        QRegularExpression(QStringLiteral("-?\\d{0,9}(\\.\\d{0,9})?")), m_ui.编辑框_单价));
+    m_ui.编辑框_名称->setMaxLength(Sale::kNameChars);
     for (QWidget* box : { static_cast<QWidget*>(m_ui.编辑框_名称), static_cast<QWidget*>(m_ui.编辑框_数量),
              static_cast<QWidget*>(m_ui.编辑框_单价) })
         box->installEventFilter(this);
@@ -66,6 +74,8 @@ bool SaleEntryPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
         const int step = wheelStep(static_cast<QWheelEvent*>(event));
+        if (step == 0)
+            return true;
         if (watched == m_ui.编辑框_名称)
             nameWheel(step);
         else if (watched == m_ui.编辑框_数量)
@@ -95,9 +105,19 @@ void SaleEntryPanel::resetEntryBoxes()
     m_ui.编辑框_单价->setText(QStringLiteral("0.00"));
 }
 
-void SaleEntryPanel::showLines()
+// Rebuilds the list from the sale. The rows chosen before stay chosen and the
+// current row stays current, so that a changed row can be changed again and an
+// added line does not take the cashier's choice away.
+void SaleEntryPanel::showLines(bool keepChoice)
 {
     QTreeWidget* list = m_ui.超级列表框1;
+    std::vector<int> chosen;
+    int current = -1;
+    if (keepChoice) {
+        for (QTreeWidgetItem* item : list->selectedItems())
+            chosen.push_back(list->indexOfTopLevelItem(item));
+        current = list->indexOfTopLevelItem(list->currentItem());
+    }
     list->clear();
     for (const SaleLine& line : m_sale.lines()) {
         auto* item = new QTreeWidgetItem(list);
@@ -107,6 +127,12 @@ void SaleEntryPanel::showLines()
                 item->setTextAlignment(cell, Qt::AlignCenter);
         }
     }
+    if (current >= 0 && current < list->topLevelItemCount())
+        list->setCurrentItem(list->topLevelItem(current), 0, QItemSelectionModel::NoUpdate);
+    for (int row : chosen) {
+        if (row >= 0 && row < list->topLevelItemCount())
+            list->topLevelItem(row)->setSelected(true);
+    }
 }
 
 void SaleEntryPanel::RefreshSaleTotals()
@@ -114,7 +140,11 @@ void SaleEntryPanel::RefreshSaleTotals()
     m_ui.标签_总量->setText(m_sale.totalQuantity());
     m_ui.标签_总金额->setText(m_sale.totalAmount());
     m_ui.标签_打折后->setText(m_sale.discountedTotal());
-    m_ui.编辑框_实收->setText(m_sale.payable(m_ui.选择框_折扣->isChecked()));
+    const QString payable = m_sale.payable(m_ui.选择框_折扣->isChecked());
+    if (m_writeCashReceived)
+        m_writeCashReceived(payable);
+    else
+        m_ui.编辑框_实收->setText(payable);
 }
 
 void SaleEntryPanel::clearSale()
@@ -152,10 +182,13 @@ void SaleEntryPanel::AddSaleLine()
         return refuse("数量不能为空！");
     if (m_ui.编辑框_单价->text().isEmpty())
         return refuse("价格不能为空！");
+    // A line the sale cannot hold is refused before anything is stored.
+    if (const QString why = m_sale.refusal(typedEntry()); !why.isEmpty())
+        return m_services.prompter.message(why, QStringLiteral("提示"), Prompter::Icon::Error, m_owner);
     if (!rememberNewProduct())
         return;
     m_sale.add(typedEntry());
-    showLines();
+    showLines(true);
     resetEntryBoxes();
     RefreshSaleTotals();
     QTreeWidget* list = m_ui.超级列表框1;
@@ -173,8 +206,13 @@ void SaleEntryPanel::ModifySaleLine()
     if (m_ui.编辑框_数量->text().isEmpty())
         return refuse("数量不能为空！");
     QTreeWidget* list = m_ui.超级列表框1;
-    if (m_sale.modify(list->indexOfTopLevelItem(list->currentItem()), typedEntry()))
-        showLines();
+    const int row = list->indexOfTopLevelItem(list->currentItem());
+    if (row >= 0) {
+        if (const QString why = m_sale.refusal(typedEntry(), row); !why.isEmpty())
+            return m_services.prompter.info(why, m_owner);
+    }
+    if (m_sale.modify(row, typedEntry()))
+        showLines(true);
     resetEntryBoxes();
     RefreshSaleTotals();
 }
@@ -187,7 +225,7 @@ void SaleEntryPanel::DeleteSaleLines()
     for (QTreeWidgetItem* item : list->selectedItems())
         rows.push_back(list->indexOfTopLevelItem(item));
     m_sale.remove(rows);
-    showLines();
+    showLines(false);
     RefreshSaleTotals();
 }
 
@@ -291,7 +329,7 @@ void SaleEntryPanel::nameWheel(int step)
 void SaleEntryPanel::quantityWheel(int step)
 {
     const int n = wholeFromText(m_ui.编辑框_数量->text());
-    if (n == 0 && step == -1)
+    if ((n == 0 && step == -1) || std::abs(qint64(n) + step) > money::kMaxQuantity)
         return;
     m_ui.编辑框_数量->setText(QString::number(n + step));
 }
@@ -303,7 +341,7 @@ void SaleEntryPanel::priceWheel(int step)
     if (text.endsWith(QLatin1Char('.')))
         text += QStringLiteral("00");
     const int n = wholeFromText(text);
-    if (n == 0 && step == -1)
+    if ((n == 0 && step == -1) || std::abs(qint64(n) + step) > money::kMaxCents / 100)
         return;
     m_ui.编辑框_单价->setText(QString::number(n + step) + gbkRight(text, 3));
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 namespace Ui {
 class SalesWindow;
@@ -46,11 +47,18 @@ public:
 
     static QStringList discountPresets();
 
+    // How the totals write the received amount; by default straight into the
+    // box. The payment part sets it so that every write recomputes the change.
+    void setCashReceivedWriter(std::function<void(const QString&)> writer)
+    {
+        m_writeCashReceived = std::move(writer);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showLines();
+    void showLines(bool keepChoice);
     void resetEntryBoxes();
     SaleEntry typedEntry() const;
     bool rememberNewProduct();
@@ -64,6 +72,7 @@ private:
     QString m_rememberedMatch;
     bool m_productRemembered = false;
     int m_wheelPosition = 0;
+    std::function<void(const QString&)> m_writeCashReceived;
 };
 
 } // namespace tillora

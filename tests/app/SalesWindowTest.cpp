@@ -2,6 +2,7 @@
 
 #include "store/Config.h"
 #include "store/Schema.h"
+#include "support/ControlTable.h"
 #include "support/SalesFixture.h"
 #include "ui_SalesWindow.h"
 
@@ -126,7 +127,8 @@ TEST_F(Sales, StoredTelephoneAndCustomerChoicesFillTheirLists)
 
 TEST_F(Sales, EnterAndF5ReachTheirActionsWhateverHasTheFocus)
 {
-    // No print server: F5 then warns at once and saves the sale.
+    // No print server: F5 then warns at once, asks whether to print again, and
+    // on No saves the sale.
     qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
     open();
     window().activateWindow();
@@ -146,8 +148,10 @@ TEST_F(Sales, EnterAndF5ReachTheirActionsWhateverHasTheFocus)
         h.prompter.clear();
         QTest::keyClick(target, Qt::Key_F5);
         EXPECT_TRUE(window().sale().isEmpty()) << target->objectName().toStdString();
-        ASSERT_EQ(h.prompter.calls.size(), 1u);
+        // The warning, then the question whether to print again (answered No).
+        ASSERT_EQ(h.prompter.calls.size(), 2u);
         EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Warning);
+        EXPECT_EQ(h.prompter.calls[1].kind, RecordingPrompter::Kind::Question);
     }
 
     // The key never reaches the focused control.
@@ -279,4 +283,123 @@ TEST_F(Sales, CustomerChoicesAreInsideTheWindow)
             }
         }
     }
+}
+
+// Tab follows a cashier's path: name, quantity, price, discount, 添加, then the
+// cash received; the name drop-down's arrow is never a stop of its own.
+TEST_F(Sales, TabFollowsTheCashiersPath)
+{
+    open();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    const auto path = [this](int stops) {
+        ui().编辑框_名称->setFocus();
+        QStringList names;
+        for (int i = 0; i < stops; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    EXPECT_EQ(path(5),
+        (QStringList { QStringLiteral("编辑框_数量"), QStringLiteral("编辑框_单价"),
+            QStringLiteral("选择框_折扣"), QStringLiteral("按钮_添加商品"), QStringLiteral("编辑框_实收") }));
+    // With the discount ticked its box is a stop too.
+    ui().选择框_折扣->click();
+    EXPECT_EQ(path(5),
+        (QStringList { QStringLiteral("编辑框_数量"), QStringLiteral("编辑框_单价"),
+            QStringLiteral("选择框_折扣"), QStringLiteral("组合框_折扣"), QStringLiteral("按钮_添加商品") }));
+    // A whole round comes back to the name box without stopping at an arrow
+    // that lies under an edit box.
+    const QStringList round = path(40);
+    const qsizetype back = round.indexOf(QStringLiteral("编辑框_名称"));
+    ASSERT_GT(back, 0) << round.join(u' ').toStdString();
+    for (const QString& stop : round.first(back)) {
+        EXPECT_FALSE(stop.startsWith(QStringLiteral("组合框_")) && stop != QStringLiteral("组合框_折扣"))
+            << stop.toStdString();
+    }
+}
+
+// Every control of the window where its form places it, with its caption.
+TEST_F(Sales, ControlTable)
+{
+    open();
+    // The telephone and customer choices and 设置客户 stand inside the window
+    // (see CustomerChoicesAreInsideTheWindow); everything else as designed.
+    const std::vector<ControlSpec> controls = {
+        { "标签_店名", QRect(88, 9, 32, 32), "店名：" },
+        { "编辑框_店名", QRect(152, 9, 304, 32) },
+        { "外形框2", QRect(13, 64, 637, 128) },
+        { "标签_单号", QRect(8, 20, 40, 17), "单号：" },
+        { "编辑框_单号", QRect(48, 16, 179, 23) },
+        { "标签_时间", QRect(328, 14, 40, 25), "时间：" },
+        { "编辑框_时间", QRect(390, 16, 153, 23) },
+        { "选择框_修改时间", QRect(555, 16, 72, 24), "修改时间" },
+        { "标签_名称", QRect(8, 58, 32, 24), "名称：" },
+        { "编辑框_名称", QRect(64, 122, 159, 24) },
+        { "组合框_名称", QRect(64, 122, 176, 20) },
+        { "标签_数量", QRect(239, 58, 32, 24), "数量：" },
+        { "编辑框_数量", QRect(281, 60, 49, 20) },
+        { "标签_单价", QRect(343, 58, 32, 24), "单价：" },
+        { "编辑框_单价", QRect(383, 60, 71, 20) },
+        { "选择框_折扣", QRect(470, 58, 69, 24), "折扣：" },
+        { "组合框_折扣", QRect(528, 60, 88, 20) },
+        { "按钮_删除", QRect(58, 97, 136, 24), "删除" },
+        { "按钮_修改", QRect(258, 97, 136, 24), "修改" },
+        { "按钮_添加商品", QRect(482, 96, 136, 24), "添加" },
+        { "超级列表框1", QRect(13, 200, 636, 272) },
+        { "外形框1", QRect(11, 472, 376, 40) },
+        { "标签1", QRect(8, 8, 32, 27), "总量：" },
+        { "标签_总量", QRect(45, 8, 62, 24), "" },
+        { "标签2", QRect(117, 8, 44, 24), "总金额：" },
+        { "标签_总金额", QRect(165, 8, 76, 24), "" },
+        { "标签3", QRect(248, 8, 30, 24), "折后：" },
+        { "标签_打折后", QRect(288, 8, 80, 24), "" },
+        { "选择框_付款方式", QRect(400, 480, 80, 24), "付款方式：" },
+        { "编辑框_付款方式", QRect(488, 480, 79, 20) },
+        { "组合框_付款方式", QRect(488, 480, 96, 20) },
+        { "按钮_付款方式", QRect(592, 480, 56, 24), "付款方式" },
+        { "标签_收银员", QRect(13, 527, 48, 32), "收银员：" },
+        { "编辑框_收银员", QRect(78, 533, 78, 20) },
+        { "组合框_收银员", QRect(77, 533, 96, 20) },
+        { "按钮_仅保存小票", QRect(208, 533, 96, 24), "仅保存小票" },
+        { "标签_实收", QRect(326, 535, 37, 24), "实收：" },
+        { "编辑框_实收", QRect(371, 535, 86, 20) },
+        { "组合框_实收", QRect(374, 535, 100, 20) },
+        { "标签_找零", QRect(495, 533, 48, 24), "找零：" },
+        { "编辑框_找零", QRect(559, 533, 88, 24) },
+        { "标签_备注", QRect(13, 561, 40, 32), "备注：" },
+        { "编辑框_备注", QRect(56, 568, 296, 72) },
+        { "按钮_打印预览", QRect(386, 576, 128, 64), "打印预览" },
+        { "按钮_打印小票", QRect(522, 576, 128, 64), "打印小票" },
+        { "图片框1", QRect(720, 240, 200, 200) },
+        { "标签_反馈", QRect(920, 120, 56, 24), "反馈标签" },
+        { "选择框_电话", QRect(466, 6, 52, 24), "电话" },
+        { "编辑框_电话", QRect(522, 8, 112, 20) },
+        { "组合框_电话", QRect(522, 8, 130, 20) },
+        { "选择框_客户", QRect(466, 34, 52, 24), "客户" },
+        { "编辑框_客户", QRect(522, 36, 112, 20) },
+        { "组合框_客户", QRect(522, 36, 130, 20) },
+        { "按钮_设置客户", QRect(4, 9, 80, 32), "设置客户" },
+        { "按钮_设置", QRect(1048, 120, 64, 32), "设置" },
+    };
+    ASSERT_NO_FATAL_FAILURE(expectControls(window(), controls));
+    // Texts the boxes start with; the name edit box lies over its drop-down.
+    EXPECT_EQ(ui().编辑框_单价->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(ui().编辑框_找零->text(), QStringLiteral("0.00"));
+    EXPECT_TRUE(ui().编辑框_店名->isReadOnly());
+    EXPECT_TRUE(ui().编辑框_备注->isReadOnly());
+    EXPECT_FALSE(ui().标签_反馈->isVisibleTo(&window()));
+    EXPECT_EQ(items(ui().组合框_实收),
+        (QStringList { QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("50"),
+            QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("500"), QStringLiteral("1000") }));
+    const QList<QObject*> order = ui().centralwidget->children();
+    EXPECT_GT(order.indexOf(ui().编辑框_名称), order.indexOf(ui().组合框_名称));
+    EXPECT_GT(order.indexOf(ui().编辑框_实收), order.indexOf(ui().组合框_实收));
+    QStringList titles;
+    for (int c = 0; c < ui().超级列表框1->columnCount(); ++c)
+        titles << ui().超级列表框1->headerItem()->text(c);
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("ID"), QStringLiteral("        商品名称"), QStringLiteral("数量"),
+            QStringLiteral("单价"), QStringLiteral("总价"), QStringLiteral("折后") }));
 }

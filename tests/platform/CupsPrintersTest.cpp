@@ -1,5 +1,5 @@
-#include "support/CupsQueues.h"
 #include "platform/Printers.h"
+#include "support/CupsQueues.h"
 #include "support/Printers.h"
 
 #include <QCoreApplication>
@@ -394,6 +394,9 @@ TEST(CupsPrintersWithoutServer, EveryCallFailsAtOnceWhenNoServerListens)
         EXPECT_TRUE(onFreshThread([&] { return call.fails(printers, pdf); }));
         EXPECT_LT(timer.elapsed(), 1000);
     }
+    // No default printer, because there is no server to ask.
+    EXPECT_EQ(onFreshThread([&] { return printers.defaultPrinter(); }), QString());
+    EXPECT_FALSE(printers.serverReached());
     EXPECT_FALSE(QFile::exists(user.lpoptionsPath()));
 }
 
@@ -418,6 +421,8 @@ TEST(CupsPrintersWithoutServer, EveryCallGivesUpAfterItsTimeoutWhenTheServerHang
         EXPECT_LT(elapsed, timeoutMs + 400);
         std::cout << call.name << " against a hung server: " << elapsed << " ms\n";
     }
+    EXPECT_EQ(onFreshThread([&] { return printers.defaultPrinter(); }), QString());
+    EXPECT_FALSE(printers.serverReached());
     EXPECT_FALSE(QFile::exists(user.lpoptionsPath()));
 }
 
@@ -434,6 +439,8 @@ TEST(CupsPrintersEmptyServer, AServerWithoutPrintersListsNone)
     CupsPrinters printers(5000);
     EXPECT_EQ(onFreshThread([&] { return printers.names(); }), QStringList());
     EXPECT_EQ(onFreshThread([&] { return printers.defaultPrinter(); }), QString());
+    // The server answered: it has no default printer.
+    EXPECT_TRUE(printers.serverReached());
     EXPECT_FALSE(onFreshThread([&] { return printers.setDefaultPrinter(kQueueA); }));
     EXPECT_FALSE(QFile::exists(user.lpoptionsPath()));
 }

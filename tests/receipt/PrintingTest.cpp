@@ -1,3 +1,4 @@
+#include "receipt/ReceiptPrinter.h"
 #include "settings/PrinterWindow.h"
 #include "support/CupsQueues.h"
 #include "support/SalesFixture.h"
@@ -70,7 +71,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         QTest::keyClick(ui().编辑框_名称, Qt::Key_F5);
     }
-    QString title() const { return QStringLiteral("receipt") + m_prefix + QStringLiteral("0000001"); }
+    // The number the first sale is printed and stored under: the newest stored
+    // sequence (0000001) advanced once.
+    QString number() const { return m_prefix + QStringLiteral("0000002"); }
+    QString title() const { return QStringLiteral("receipt") + number(); }
     // The PDFs of this test's receipts in a queue's folder, waiting until count are there.
     QStringList receipts(const QString& queue, int count)
     {
@@ -98,6 +102,13 @@ protected:
         return int(
             db.query(QStringLiteral("SELECT count(*) FROM 销售记录 WHERE ID > 401"))->front().integer(1));
     }
+    QString storedNumber()
+    {
+        Database db;
+        h.dir.openSecondConnection(db);
+        const auto rows = db.query(QStringLiteral("SELECT 销售票号 FROM 销售记录 WHERE ID > 401"));
+        return rows && !rows->empty() ? rows->front().text(1) : QString();
+    }
     static void expectAt(const std::vector<Word>& words, const QString& text, int x, int y)
     {
         const auto it
@@ -123,7 +134,11 @@ TEST_F(Printing, F5PrintsTheReceiptWhereTheLayoutPutsItAndSavesTheSale)
     ASSERT_EQ(pdfs.size(), 1);
     const std::vector<Word> words = wordsOf(pdfs.first());
     expectAt(words, QStringLiteral("Corvane"), 240 - 12 * 7, 10);
-    expectAt(words, QStringLiteral("单号：") + m_prefix + QStringLiteral("0000001"), 0, 80);
+    // The receipt carries the number its sale is stored under, which the box
+    // then shows.
+    expectAt(words, QStringLiteral("单号：") + number(), 0, 80);
+    EXPECT_EQ(storedNumber(), number());
+    EXPECT_EQ(ui().编辑框_单号->text(), number());
     expectAt(words, QStringLiteral("名称"), 0, 180);
     expectAt(words, QStringLiteral("数量"), 165, 180);
     expectAt(words, QStringLiteral("单价"), 255, 180);
@@ -189,18 +204,26 @@ TEST_F(Printing, NoticeAndReprintGiveOneCopyPerYesAndOneSavedSale)
     EXPECT_EQ(savedSales(), 1);
 }
 
-TEST_F(Printing, WithoutAPrintServerTheCashierIsWarnedAndTheSaleSaved)
+// A receipt that did not come out can be printed again once the printer is
+// mended: the warning is followed by the question whether to print again (the
+// reprint switch is off here), and No saves the sale without a receipt.
+TEST_F(Printing, AFailedPrintAsksWhetherToPrintAgainAndNoSavesTheSale)
 {
     qputenv("CUPS_SERVER", QFile::encodeName(h.dir.path() + QStringLiteral("/no-cupsd.sock")));
     openAndSell();
+    h.prompter.answers = { true, false };
     QElapsedTimer timer;
     timer.start();
     window().PrintReceiptButton();
-    EXPECT_LT(timer.elapsed(), 3000);
-    ASSERT_EQ(h.prompter.calls.size(), 1u);
+    EXPECT_LT(timer.elapsed(), 6000);
+    const QString warning = QStringLiteral("小票没有打印出来：连接不上打印服务。\n请检查打印机后再打印。");
+    EXPECT_EQ(h.prompter.texts(),
+        (std::vector<QString> { warning, QStringLiteral("打印完毕,是否再次打印！"), warning,
+            QStringLiteral("打印完毕,是否再次打印！") }));
     EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Warning);
-    EXPECT_TRUE(h.prompter.calls[0].text.startsWith(QStringLiteral("小票没有打印出来")));
+    EXPECT_EQ(h.prompter.calls[1].kind, RecordingPrompter::Kind::Question);
     EXPECT_EQ(savedSales(), 1);
+    EXPECT_EQ(storedNumber(), number());
 }
 
 TEST_F(Printing, AHungPrintServerDoesNotFreezeTheSale)
@@ -214,8 +237,9 @@ TEST_F(Printing, AHungPrintServerDoesNotFreezeTheSale)
     timer.start();
     window().PrintReceiptButton();
     EXPECT_LT(timer.elapsed(), 5000);
-    ASSERT_EQ(h.prompter.calls.size(), 1u);
+    ASSERT_EQ(h.prompter.calls.size(), 2u);
     EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Warning);
+    EXPECT_TRUE(h.prompter.calls[0].text.contains(QStringLiteral("连接不上打印服务")));
     EXPECT_EQ(savedSales(), 1);
 }
 
@@ -233,8 +257,54 @@ TEST_F(Printing, ARejectingQueueIsReported)
     openAndSell();
     window().PrintReceiptButton();
     runTool(QStringLiteral("lpadmin"), { QStringLiteral("-x"), queue });
-    ASSERT_EQ(h.prompter.calls.size(), 1u);
+    ASSERT_EQ(h.prompter.calls.size(), 2u);
     EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Warning);
     EXPECT_TRUE(h.prompter.calls[0].text.contains(queue));
     EXPECT_EQ(savedSales(), 1);
+}
+
+namespace {
+
+// A print server that has no default printer, or that cannot be reached.
+class NoDefaultPrinter final : public Printers {
+public:
+    explicit NoDefaultPrinter(bool reached)
+        : m_reached(reached)
+    {
+    }
+    std::optional<QStringList> names() override { return std::nullopt; }
+    QString defaultPrinter() override { return {}; }
+    bool setDefaultPrinter(const QString&) override { return false; }
+    std::optional<QSizeF> defaultPaperSize(const QString&) override { return std::nullopt; }
+    int printPdf(const QString&, const QString&, const QString&, QString*) override { return 0; }
+    bool serverReached() const override { return m_reached; }
+
+private:
+    bool m_reached;
+};
+
+class NoLogo final : public LogoSource {
+public:
+    void readGeometry(LogoGeometry&) override { }
+    QImage loadImage() override { return {}; }
+};
+
+} // namespace
+
+// The cashier is told whether the print server could not be reached or it has
+// no default printer: the one is mended at the server, the other in 打印机.
+TEST(ReceiptPrinterProblems, NoPrintServerIsToldFromNoDefaultPrinter)
+{
+    for (const auto& [reached, problem] :
+        { std::pair { true, "没有默认打印机" }, std::pair { false, "连接不上打印服务" } }) {
+        NoDefaultPrinter printers(reached);
+        ReceiptPrinter printer(printers);
+        LogoGeometry geometry;
+        NoLogo logo;
+        ReceiptContent content;
+        content.items.push_back(
+            { QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("1.00"), QStringLiteral("1.00") });
+        EXPECT_FALSE(printer.print(content, PrintOptions {}, geometry, logo, QStringLiteral("receipt")));
+        EXPECT_EQ(printer.problem(), QString::fromUtf8(problem));
+    }
 }

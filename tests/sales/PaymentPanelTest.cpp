@@ -1,8 +1,10 @@
 #include "sales/PaymentPanel.h"
 
+#include "sales/SaleEntryPanel.h"
 #include "store/Config.h"
 #include "support/SalesFixture.h"
 
+#include <QFile>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -161,4 +163,92 @@ TEST_F(Payment, AFailedChoiceWriteIsReportedAndTheTickStays)
     EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("数据修改失败") });
     EXPECT_FALSE(ui().选择框_付款方式->isChecked());
     EXPECT_FALSE(ui().组合框_付款方式->isEnabled());
+}
+
+// Every write of the received amount recomputes the change, also when the
+// totals write the text the box already shows.
+TEST_F(Payment, TheChangeFollowsEveryWriteOfTheReceivedAmount)
+{
+    const int fifty = ui().组合框_实收->findText(QStringLiteral("50"));
+    // A later line brings the payable up to the amount picked.
+    sellFor(QStringLiteral("30"));
+    emit ui().组合框_实收->activated(fifty);
+    EXPECT_EQ(change(), QStringLiteral("20.00"));
+    sellFor(QStringLiteral("20"));
+    EXPECT_EQ(ui().编辑框_实收->text(), QStringLiteral("50.00"));
+    waitForChange();
+    EXPECT_EQ(change(), QStringLiteral("0.00"));
+
+    // The next sale's payable equals the amount picked for the last one.
+    emit ui().组合框_实收->activated(fifty);
+    window().SaveSale();
+    sellFor(QStringLiteral("28.5"));
+    emit ui().组合框_实收->activated(fifty);
+    EXPECT_EQ(change(), QStringLiteral("21.50"));
+    window().SaveSale();
+    sellFor(QStringLiteral("50"));
+    waitForChange();
+    EXPECT_EQ(change(), QStringLiteral("0.00"));
+}
+
+TEST_F(Payment, ChangeIsExactToTheCentInBothBoxes)
+{
+    struct Case {
+        const char* price;
+        const char* picked;
+        const char* change;
+        const char* typedChange; // typed into the list's own box
+    };
+    const std::vector<Case> cases = {
+        { "49.99", "50", "0.01", "0.01" },
+        { "99.90", "100", "0.10", "0.1" },
+        { "999.99", "1000", "0.01", "0.01" },
+    };
+    for (const Case& c : cases) {
+        window().entry().clearSale();
+        sellFor(QString::fromUtf8(c.price));
+        emit ui().组合框_实收->activated(ui().组合框_实收->findText(QString::fromUtf8(c.picked)));
+        EXPECT_EQ(change(), QString::fromUtf8(c.change)) << c.price;
+        QLineEdit* listBox = ui().组合框_实收->lineEdit();
+        listBox->clear();
+        QTest::keyClicks(listBox, QString::fromUtf8(c.picked));
+        EXPECT_EQ(change(), QString::fromUtf8(c.typedChange)) << c.price;
+    }
+}
+
+// Cash boxes take no more than the largest amount, to the cent; cash that
+// gets there otherwise shows no change and is refused with a message.
+TEST_F(Payment, CashBeyondWhatMoneyHoldsIsRefused)
+{
+    sellFor(QStringLiteral("1"));
+    for (QLineEdit* box : { static_cast<QLineEdit*>(ui().编辑框_实收), ui().组合框_实收->lineEdit() }) {
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("123456789012.345"));
+        EXPECT_EQ(box->text(), QStringLiteral("123456789.34"));
+    }
+    h.prompter.clear();
+    ui().编辑框_实收->setText(QStringLiteral("15000000000000"));
+    waitForChange();
+    EXPECT_EQ(change(), QString());
+    EXPECT_EQ(
+        h.prompter.texts(), std::vector<QString> { QStringLiteral("实收金额太大，不能超过999999999.99！") });
+    // The wheel stops at the largest whole amount.
+    ui().组合框_实收->setEditText(QStringLiteral("999999999"));
+    QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ui().组合框_实收, &event);
+    EXPECT_EQ(ui().组合框_实收->currentText(), QStringLiteral("999999999"));
+}
+
+// Printing right after the cash was typed does not wait for the half second:
+// the receipt reads the change for the cash typed, not the one before.
+TEST_F(Payment, PrintingRightAfterTypingTheCashShowsItsChange)
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(h.dir.path() + QStringLiteral("/no-cupsd.sock")));
+    sellFor(QStringLiteral("20"));
+    waitForChange();
+    ui().编辑框_实收->setText(QStringLiteral("50"));
+    window().PrintReceiptButton();
+    EXPECT_EQ(change(), QStringLiteral("30.00"));
+    EXPECT_TRUE(window().sale().isEmpty());
 }

@@ -243,10 +243,132 @@ TEST_F(Entry, NewProductsAreRememberedOncePerRun)
 
 TEST_F(Entry, AFailedRememberingAddsNoLine)
 {
-    add(QString(51, QLatin1Char('n')), QStringLiteral("1"), QStringLiteral("1"));
+    ASSERT_TRUE(h.app->database().exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON 商品名称 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    add(QStringLiteral("nnn"), QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("添加失败！") });
     EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 0);
-    EXPECT_EQ(ui().编辑框_名称->text(), QString(51, QLatin1Char('n')));
+    EXPECT_EQ(ui().编辑框_名称->text(), QStringLiteral("nnn"));
+}
+
+// The boxes take no more than their columns and money can hold.
+TEST_F(Entry, BoxesTakeNoMoreThanTheyMayHold)
+{
+    struct Case {
+        QLineEdit* box;
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases = {
+        { ui().编辑框_名称, QString(60, QLatin1Char('n')), QString(50, QLatin1Char('n')) },
+        { ui().编辑框_数量, QStringLiteral("12345678"), QStringLiteral("123456") },
+        { ui().编辑框_数量, QStringLiteral("-1234567"), QStringLiteral("-123456") },
+        { ui().编辑框_单价, QStringLiteral("12345678901.5"), QStringLiteral("123456789.5") },
+        { ui().编辑框_收银员, QString(60, QLatin1Char('c')), QString(50, QLatin1Char('c')) },
+    };
+    for (const Case& c : cases) {
+        c.box->clear();
+        c.box->setFocus();
+        QTest::keyClicks(c.box, c.typed);
+        EXPECT_EQ(c.box->text(), c.kept) << c.box->objectName().toStdString();
+    }
+}
+
+// A price or quantity that reaches the boxes otherwise (a stored price, a row
+// clicked) is refused with the reason: no line, no product remembered.
+TEST_F(Entry, LinesBeyondWhatMoneyHoldsAreRefused)
+{
+    struct Case {
+        const char* quantity;
+        const char* price;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        { "1", "1e308", "单价太大，不能超过999999999.99！" },
+        { "3", "1234567890123.45", "单价太大，不能超过999999999.99！" },
+        { "1000000", "1", "数量太大，不能超过999999！" },
+        { "999999", "1000.01", "金额太大，不能超过999999999.99！" },
+    };
+    const qint64 products = productCount();
+    for (const Case& c : cases) {
+        h.prompter.clear();
+        add(QStringLiteral("新商品"), QString::fromUtf8(c.quantity), QString::fromUtf8(c.price));
+        ASSERT_EQ(h.prompter.calls.size(), 1u) << c.price;
+        EXPECT_EQ(h.prompter.calls[0].text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(h.prompter.calls[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Error);
+        EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 0);
+        EXPECT_EQ(boxes(), texts({ "新商品", c.quantity, c.price }));
+    }
+    EXPECT_EQ(productCount(), products);
+
+    // The largest amount goes through exactly, into the totals and the cash box.
+    add(QStringLiteral("x"), QStringLiteral("3"), QStringLiteral("333333333.33"));
+    EXPECT_EQ(row(0), texts({ "1", "x", "3", "333333333.33", "999999999.99", "999999999.99" }));
+    EXPECT_EQ(totals(), texts({ "3", "999999999.99", "999999999.99", "999999999.99" }));
+    // A second line would take the sale beyond it.
+    h.prompter.clear();
+    add(QStringLiteral("y"), QStringLiteral("1"), QStringLiteral("0.01"));
+    EXPECT_EQ(
+        h.prompter.texts(), std::vector<QString> { QStringLiteral("总金额太大，不能超过999999999.99！") });
+    // A change is refused the same way, with the modify window's plain box.
+    clickRow(0);
+    type(QStringLiteral("x"), QStringLiteral("4"), QStringLiteral("333333333.33"));
+    h.prompter.clear();
+    ui().按钮_修改->click();
+    ASSERT_EQ(h.prompter.calls.size(), 1u);
+    EXPECT_EQ(h.prompter.calls[0].text, QStringLiteral("金额太大，不能超过999999999.99！"));
+    EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::None);
+    EXPECT_EQ(row(0)[2], QStringLiteral("3"));
+}
+
+// The chosen row stays chosen through a change and through an added line, so
+// that a second 修改 changes it again.
+TEST_F(Entry, TheChosenRowStaysChosen)
+{
+    for (const char* name : { "a", "b", "c" })
+        add(QString::fromUtf8(name), QStringLiteral("1"), QStringLiteral("1"));
+    QTreeWidget* list = ui().超级列表框1;
+    clickRow(1);
+    for (const char* quantity : { "2", "5" }) {
+        type(QStringLiteral("b"), QString::fromUtf8(quantity), QStringLiteral("1"));
+        ui().按钮_修改->click();
+        EXPECT_EQ(row(1)[2], QString::fromUtf8(quantity));
+        EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+        EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+    }
+    EXPECT_EQ(totals(), texts({ "7", "7.00", "7.00", "7.00" }));
+    add(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+    EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*> { list->topLevelItem(1) });
+    EXPECT_TRUE(h.prompter.calls.empty());
+}
+
+// Tilting the wheel sideways (or a touchpad's horizontal swipe) changes nothing
+// in any box of the sales window.
+TEST_F(Entry, ASidewaysWheelChangesNothing)
+{
+    ui().组合框_名称->showPopup();
+    ui().组合框_名称->hidePopup();
+    ui().选择框_折扣->click();
+    type(QStringLiteral("x"), QStringLiteral("3"), QStringLiteral("12.50"));
+    ui().组合框_实收->setEditText(QStringLiteral("20"));
+    const std::vector<QWidget*> wheels = { ui().编辑框_名称, ui().编辑框_数量, ui().编辑框_单价,
+        ui().组合框_实收, ui().组合框_折扣, ui().组合框_付款方式, ui().组合框_收银员 };
+    const auto state = [this] {
+        return QStringList { boxes().join(u'|'), ui().组合框_实收->currentText(),
+            ui().组合框_折扣->currentText(), ui().组合框_付款方式->currentText(),
+            ui().组合框_收银员->currentText() };
+    };
+    const QStringList before = state();
+    for (QWidget* target : wheels) {
+        for (int delta : { 120, -120 }) {
+            QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(delta, 0),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+            EXPECT_EQ(state(), before) << target->objectName().toStdString() << " " << delta;
+        }
+    }
 }
 
 TEST_F(Entry, TheDropDownOffersProductsWithWholePrices)

@@ -1,5 +1,6 @@
 #include "support/SalesFixture.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace tillora;
@@ -92,26 +93,103 @@ TEST_F(Saving, AnEmptyListIsRefusedAndTheNumberStays)
     EXPECT_EQ(ui().编辑框_单号->text(), QStringLiteral("0000000000001"));
 }
 
-TEST_F(Saving, AFailedSaveKeepsTheSaleToBeSavedAgain)
+// A failed save keeps the sale and its number: the retry stores it under the
+// number already taken (and printed), not the one after.
+TEST_F(Saving, AFailedSaveKeepsTheSaleAndItsNumberToBeSavedAgain)
 {
     open();
     add(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("1"));
     add(QStringLiteral("b"), QStringLiteral("1"), QStringLiteral("1"));
-    // A cashier name the database refuses makes the whole sale fail.
-    ui().编辑框_收银员->setText(QString(51, QLatin1Char('c')));
+    ASSERT_TRUE(h.app->database().exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON 销售详情 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     window().SaveSale();
     EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("添加失败！") });
     EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 2);
+    EXPECT_EQ(ui().编辑框_单号->text(), QStringLiteral("0000000000002"));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM 销售记录")).size(), 1u);
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM 销售详情")).size(), 1u);
+    EXPECT_EQ(window().saleNumber(), QStringLiteral("0000000000002"));
 
-    ui().编辑框_收银员->setText(QStringLiteral("admin"));
+    ASSERT_TRUE(h.app->database().exec(QStringLiteral("DROP TRIGGER refuse")));
     window().SaveSale();
     EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 0);
+    EXPECT_EQ(ui().编辑框_单号->text(), QStringLiteral("0000000000002"));
     const Rows records = rows(QStringLiteral("SELECT * FROM 销售记录 WHERE ID > 401"));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records.front().text(QStringLiteral("销售票号")), QStringLiteral("0000000000003"));
+    EXPECT_EQ(records.front().text(QStringLiteral("销售票号")), QStringLiteral("0000000000002"));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM 销售详情")).size(), 3u);
+    // The next sale takes the next number.
+    add(QStringLiteral("c"), QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_EQ(window().saleNumber(), QStringLiteral("0000000000003"));
+}
+
+// The number a sale is printed under is the number it is stored under (and
+// then shows in the box), with saving on or off; a number typed into the box
+// is advanced from.
+TEST_F(Saving, TheSaleNumberIsTheNumberStoredAndShown)
+{
+    for (const bool saving : { true, false }) {
+        SCOPED_TRACE(saving ? "saving on" : "saving off");
+        OpenSales fixture;
+        fixture.h.configure(
+            QStringLiteral("保存销售记录"), saving ? QStringLiteral("真") : QStringLiteral("假"));
+        fixture.open();
+        Ui::SalesWindow& ui = fixture.ui();
+        ui.编辑框_名称->setText(QStringLiteral("a"));
+        ui.编辑框_数量->setText(QStringLiteral("1"));
+        fixture.window().AddSaleLine();
+        ASSERT_TRUE(fixture.h.prompter.calls.empty());
+        const QString number = fixture.window().saleNumber();
+        EXPECT_EQ(number, QStringLiteral("0000000000002"));
+        EXPECT_EQ(fixture.window().receiptContent(number).orderNumber, number);
+        EXPECT_EQ(ui.编辑框_单号->text(), QStringLiteral("0000000000001")) << "unchanged until saved";
+        fixture.window().SaveSale();
+        EXPECT_EQ(ui.编辑框_单号->text(), number);
+        Database db;
+        fixture.h.dir.openSecondConnection(db);
+        const auto stored = db.query(QStringLiteral("SELECT 销售票号 FROM 销售记录 WHERE ID > 401"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->size(), saving ? 1u : 0u);
+        if (saving && !stored->empty()) {
+            EXPECT_EQ(stored->front().text(1), number);
+        }
+
+        ui.编辑框_单号->setText(QStringLiteral("A80000099"));
+        ui.编辑框_名称->setText(QStringLiteral("b"));
+        fixture.window().AddSaleLine();
+        EXPECT_EQ(fixture.window().saleNumber(), QStringLiteral("0000000000100"));
+    }
+}
+
+// A sale the database would refuse is refused before anything is printed, with
+// the reason, and its number is not taken.
+TEST_F(Saving, AnUnstorableSaleIsRefusedBeforePrinting)
+{
+    // A prefix stored before the format window refused such prefixes: with its
+    // seven digits the number no longer fits its column.
+    const QString prefix(44, QLatin1Char('P'));
+    h.configure(QStringLiteral("单号格式"), prefix);
+    qputenv("CUPS_SERVER", QFile::encodeName(h.dir.path() + QStringLiteral("/no-cupsd.sock")));
+    open();
+    add(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("1"));
+    const QString before = ui().编辑框_单号->text();
+    for (const auto& action : { &SalesWindow::PrintReceiptButton, &SalesWindow::SaveSale }) {
+        h.prompter.clear();
+        (window().*action)();
+        ASSERT_EQ(h.prompter.calls.size(), 1u);
+        EXPECT_EQ(h.prompter.calls[0].text, QStringLiteral("单号太长，不能超过50个字！"));
+        EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Error);
+        EXPECT_EQ(ui().编辑框_单号->text(), before);
+        EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 1);
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM 销售记录 WHERE ID > 401")).size(), 0u);
+
+    // With saving off nothing is stored, so nothing is refused.
+    h.app->session().saveSalesRecords = false;
+    h.prompter.clear();
+    window().SaveSale();
+    EXPECT_TRUE(h.prompter.calls.empty());
+    EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 0);
 }
 
 TEST_F(Saving, OrdinaryUsersCannotUseSaveOnly)
