@@ -29,5 +29,16 @@ void setColumns(
 // Cell 0 of every row becomes its position again, after a deletion.
 void renumber(QTreeWidget* list);
 
+// Rows one line high: a cell whose text has line breaks shows it on one line
+// (the breaks as blanks), with the whole text as its tool tip; the cell's text
+// itself stays as stored. Set once, before the list is filled.
+void showOneLinePerRow(QTreeWidget* list);
+// Widens every column too narrow for its widest cell in the list's font, never
+// below the width setColumns gave it; tool tips for the cells with line breaks.
+// Called after each fill.
+void fitColumns(QTreeWidget* list);
+// The one line a cell's text shows in a list set up by showOneLinePerRow.
+QString oneLine(const QString& text);
+
 } // namespace ReportList
 } // namespace tillora

@@ -9,6 +9,7 @@
 #include "store/Schema.h"
 #include "store/Session.h"
 #include "store/TemplateDatabase.h"
+#include "store/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,9 @@ Startup::Outcome Startup::run()
     showUpdateNotice();
     if (!takeDataFolder())
         return exitWith(m_exitCode);
+    // Temporary files that a killed copy left in the data folder; with the lock
+    // held, no other copy is writing there.
+    TemporaryFiles::removeLeftovers(m_options.dataDir);
     const QString path = databasePath(m_options.dataDir);
     if (!provideDatabaseFile(path))
         return exitWith(0);

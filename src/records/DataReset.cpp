@@ -3,12 +3,13 @@
 #include "common/DateTexts.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "records/DatabaseTarget.h"
 #include "store/Database.h"
 #include "store/TemplateDatabase.h"
+#include "store/TemporaryFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cstdio>
 
 namespace tillora {
@@ -22,8 +23,7 @@ DataReset::DataReset(Services services, std::function<void()> restart)
 bool DataReset::backUp(Database& db, const QString& target)
 {
     const QFileInfo info(target);
-    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-        + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate());
+    const QString temporary = TemporaryFiles::besideTarget(target);
     bool copied = false;
     {
         // No write can happen while the file is copied.
@@ -52,7 +52,7 @@ void DataReset::run(QWidget* owner)
 {
     Prompter& prompter = m_services.prompter;
     if (!prompter.askYesNo(QStringLiteral("确定初始化吗,并备份数据吗 ？"), QStringLiteral("提示"),
-            Prompter::Icon::None, owner))
+            Prompter::Icon::None, owner, Prompter::Default::No))
         return;
     // The backup is chosen while the database is still open: a cancelled dialog
     // leaves the program working as before.
@@ -67,11 +67,22 @@ void DataReset::run(QWidget* owner)
     }
     Database& db = m_services.db;
     const QString path = db.path();
+    // A backup onto the database (or its journal or lock file) would be replaced
+    // by the template at once, and every sale lost with it: refused before
+    // anything is written, with the database still open.
+    if (writesOntoDatabase(target, path)) {
+        prompter.info(QStringLiteral("初始化错误！"), owner);
+        return;
+    }
+    // Copies of an earlier run that was killed while backing up.
+    TemporaryFiles::removeLeftovers(QFileInfo(target).absolutePath());
     if (backUp(db, target)) {
         db.close();
-        // The template replaces the file in one rename, only after a good backup.
-        if (writeTemplateDatabase(path))
-            prompter.info(QStringLiteral("初始化完成，并已备份！"), owner);
+        // The template replaces the file in one rename, only after a good backup;
+        // a failed write leaves the database as it was.
+        prompter.info(writeTemplateDatabase(path) ? QStringLiteral("初始化完成，并已备份！")
+                                                  : QStringLiteral("初始化错误！"),
+            owner);
     } else {
         prompter.info(QStringLiteral("初始化错误！"), owner);
     }

@@ -3,8 +3,12 @@
 #include "common/DateTexts.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "records/DatabaseTarget.h"
 #include "records/XlsWriter.h"
+#include "store/Database.h"
+#include "store/TemporaryFiles.h"
 
+#include <QFileInfo>
 #include <QTreeWidget>
 
 namespace tillora {
@@ -47,6 +51,14 @@ void exportListToExcel(const QTreeWidget& list, Services services, QWidget* owne
         prompter.info(QStringLiteral("保存失败！"), owner);
         return;
     }
+    // A workbook written over the database (or its journal or lock file) would
+    // destroy it: refused, nothing written.
+    if (writesOntoDatabase(path, services.db.path())) {
+        prompter.info(QStringLiteral("保存失败！"), owner);
+        return;
+    }
+    // Temporary workbooks of an earlier export that was killed halfway.
+    TemporaryFiles::removeLeftovers(QFileInfo(path).absolutePath());
     // A list longer than one sheet holds is refused rather than cut.
     if (!XlsWriter::write(path, sheetOf(list))) {
         prompter.info(QStringLiteral("保存失败！错误代码：01"), owner);

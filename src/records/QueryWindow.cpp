@@ -119,8 +119,10 @@ void QueryWindow::runQuery()
             statement
                 += QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     } else {
-        // All three equal, as typed: an empty box matches no stored record.
-        statement += QStringLiteral(" AND 数量 = ? AND 金额 = ? AND 收银员 = ?");
+        // All three equal, as typed: an empty box matches no stored record. The
+        // cashier's name is compared without regard to letter case, so that
+        // "Admin" finds the sales of "admin".
+        statement += QStringLiteral(" AND 数量 = ? AND 金额 = ? AND 收银员 = ? COLLATE NOCASE");
         params << quantity << amount << cashier;
     }
     m_records.FillRecordList(statement, params);

@@ -1,26 +1,21 @@
 #include "records/RecordDetailWindow.h"
 
 #include "app/ReportList.h"
-#include "common/Numbers.h"
+#include "common/Money.h"
 #include "platform/Prompter.h"
 #include "records/ListExport.h"
-#include "sales/Sale.h"
 #include "sales/SaleEntryPanel.h"
 #include "store/Database.h"
 #include "store/Session.h"
 #include "ui_RecordDetailWindow.h"
+
+#include <QRegularExpressionValidator>
 
 namespace tillora {
 
 namespace {
 
 enum Column { Number, Name, Quantity, UnitPrice, Amount, Discounted };
-
-// A value rounded to 2 decimals, as money text.
-QString discountedMoney(double value)
-{
-    return MoneyText(numberText(roundTo(value, 2)));
-}
 
 } // namespace
 
@@ -52,6 +47,13 @@ RecordDetailWindow::RecordDetailWindow(Services services, std::optional<qint64> 
     m_ui->编辑框_折扣->raise();
     m_ui->编辑框_折扣->setText(QStringLiteral("10"));
     m_ui->编辑框_备注->setText(contactNotice());
+    // Quantity and price take plain decimal numbers only, no larger than a line
+    // may hold: no exponent, inf or nan can be typed. What reaches the boxes
+    // otherwise (a stored line chosen) is checked by 添加 and 修改.
+    m_ui->编辑框_数量->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?\\d{0,6}(\\.\\d{0,9})?")), m_ui->编辑框_数量));
+    m_ui->编辑框_单价->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?\\d{0,9}(\\.\\d{0,9})?")), m_ui->编辑框_单价));
 
     connect(m_ui->超级列表框1, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current) { lineSelected(current); });
@@ -109,9 +111,35 @@ void RecordDetailWindow::discountClicked(bool on)
     m_ui->组合框_折扣->setEnabled(on);
 }
 
-double RecordDetailWindow::discountFactor() const
+std::optional<RecordDetailWindow::LineAmounts> RecordDetailWindow::lineAmounts()
 {
-    return Sale::DiscountFactor(m_ui->编辑框_折扣->text());
+    const auto refuse = [this](const QString& why) {
+        m_services.prompter.message(why, QStringLiteral("提示"), Prompter::Icon::Error, this);
+        return std::nullopt;
+    };
+    const QString largest = money::text(money::kMaxCents);
+    const money::Decimal quantity = money::read(m_ui->编辑框_数量->text());
+    if (!quantity.isQuantity())
+        return refuse(QStringLiteral("数量太大，不能超过%1！").arg(money::kMaxQuantity));
+    const money::Decimal price = money::read(m_ui->编辑框_单价->text());
+    if (!price.isAmount())
+        return refuse(QStringLiteral("单价太大，不能超过%1！").arg(largest));
+    const std::optional<money::Cents> amount = money::lineAmount(price, quantity);
+    if (!amount)
+        return refuse(QStringLiteral("金额太大，不能超过%1！").arg(largest));
+    LineAmounts amounts { money::cut(price), *amount, *amount };
+    if (m_ui->选择框_折扣->isChecked()) {
+        // The discount applies to the line amount as shown, in cents.
+        const money::Decimal discount = money::read(m_ui->编辑框_折扣->text());
+        if (!discount.within(money::kMaxDiscount * money::Decimal::kOne))
+            return refuse(QStringLiteral("折扣太大，不能超过%1！").arg(money::kMaxDiscount));
+        const std::optional<money::Cents> discounted = money::discountedAmount(
+            money::Decimal::fromCents(*amount), money::Decimal { money::Decimal::kOne, false }, discount);
+        if (!discounted)
+            return refuse(QStringLiteral("金额太大，不能超过%1！").arg(largest));
+        amounts.discounted = *discounted;
+    }
+    return amounts;
 }
 
 bool RecordDetailWindow::entryComplete()
@@ -144,52 +172,49 @@ void RecordDetailWindow::addLine()
 {
     if (!entryComplete())
         return;
-    const QString quantity = m_ui->编辑框_数量->text();
-    const QString unitPrice = m_ui->编辑框_单价->text();
-    const QString amount = MoneyText(numberText(numberFromText(unitPrice) * numberFromText(quantity)));
-    const QString discounted = m_ui->选择框_折扣->isChecked()
-        ? discountedMoney(numberFromText(amount) * discountFactor())
-        : amount;
+    const std::optional<LineAmounts> amounts = lineAmounts();
+    if (!amounts)
+        return;
     QTreeWidgetItem* item = ReportList::append(m_ui->超级列表框1,
-        { m_ui->编辑框_名称->text(), quantity, MoneyText(unitPrice), amount, discounted }, 0);
+        { m_ui->编辑框_名称->text(), m_ui->编辑框_数量->text(), money::text(amounts->price),
+            money::text(amounts->amount), money::text(amounts->discounted) },
+        0);
     m_ui->超级列表框1->scrollToItem(item);
 }
 
 // Stores the boxes' texts as typed into the chosen line. With the discount the
-// line amount is the bare product (2 x 6 gives 12); without it the amount and
-// the discounted amount are both the product as money text, as 添加 shows them.
+// line amount is the product to the cent without trailing zeros (2 x 6 gives
+// 12); without it the amount and the discounted amount are both the product as
+// money text, as 添加 shows them.
 void RecordDetailWindow::modifyLine()
 {
     QTreeWidgetItem* item = selectedRow(QStringLiteral("请选择要修改的行！"));
     if (!item || !entryComplete())
         return;
+    const std::optional<LineAmounts> amounts = lineAmounts();
+    if (!amounts)
+        return;
     const QString name = m_ui->编辑框_名称->text();
     const QString quantity = m_ui->编辑框_数量->text();
     const QString unitPrice = m_ui->编辑框_单价->text();
-    const QString product = numberText(numberFromText(unitPrice) * numberFromText(quantity));
-    QString amount;
-    QString discounted;
-    if (m_ui->选择框_折扣->isChecked()) {
-        amount = product;
-        discounted = discountedMoney(numberFromText(product) * discountFactor());
-    } else {
-        amount = MoneyText(product);
-        discounted = amount;
-    }
+    // With the discount the line amount is written without trailing zeros.
+    const bool discounted = m_ui->选择框_折扣->isChecked();
+    const QString amount = discounted ? money::plainText(amounts->amount) : money::text(amounts->amount);
+    const QString discountedAmount = money::text(amounts->discounted);
     // A row added with 添加 names no stored line: only the list changes.
     const qint64 id = ReportList::tag(item);
     if (id != 0
         && !m_services.db.exec(
             QStringLiteral("UPDATE 销售详情 SET 名称=?, 数量=?, 单价=?, 金额=?, 折后=?, 备注=? WHERE ID=?"),
-            { name, quantity, unitPrice, amount, discounted, m_ui->编辑框_备注->text(), id })) {
+            { name, quantity, unitPrice, amount, discountedAmount, m_ui->编辑框_备注->text(), id })) {
         m_services.prompter.info(QStringLiteral("数据添加失败"), this);
         return;
     }
     item->setText(Name, name);
     item->setText(Quantity, quantity);
-    item->setText(UnitPrice, MoneyText(unitPrice));
+    item->setText(UnitPrice, money::text(amounts->price));
     item->setText(Amount, amount);
-    item->setText(Discounted, discounted);
+    item->setText(Discounted, discountedAmount);
 }
 
 // Deletes the chosen line at once, without asking. Afterwards no row is

@@ -42,7 +42,15 @@ private:
     bool entryComplete();
     // The chosen row; none, after the message, when no row was chosen.
     QTreeWidgetItem* selectedRow(const QString& missingText);
-    double discountFactor() const;
+    // The amounts of the boxes' line in cents: the line amount and, with the
+    // discount ticked, the discounted amount (else the line amount). Refuses
+    // with a message, and gives nothing, numbers beyond what money can hold.
+    struct LineAmounts {
+        qint64 price = 0; // the unit price cut to the cent
+        qint64 amount = 0;
+        qint64 discounted = 0;
+    };
+    std::optional<LineAmounts> lineAmounts();
 
     std::unique_ptr<Ui::RecordDetailWindow> m_ui;
     Services m_services;

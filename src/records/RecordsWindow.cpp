@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 
 namespace tillora {
 
@@ -41,6 +42,8 @@ RecordsWindow::RecordsWindow(Services services, QWidget* parent)
     ReportList::setColumns(list, { 50, 90, 126, 50, 80, 60, 115 },
         { Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
             Qt::AlignHCenter });
+    // A remark of several lines must not make every row as high as it is.
+    ReportList::showOneLinePerRow(list);
     m_ui->编辑框_查单号->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), m_ui->编辑框_查单号));
 
@@ -107,6 +110,7 @@ void RecordsWindow::FillRecordList(const QString& statement, const QVariantList&
     list->clear();
     const auto rows = m_services.db.query(statement, params);
     if (!rows) {
+        ReportList::fitColumns(list);
         list->setUpdatesEnabled(true);
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
@@ -117,6 +121,7 @@ void RecordsWindow::FillRecordList(const QString& statement, const QVariantList&
             row.text(QStringLiteral("金额")), row.text(QStringLiteral("收银员")),
             row.text(QStringLiteral("备注")) };
     });
+    ReportList::fitColumns(list);
     list->setCurrentItem(nullptr);
     list->setUpdatesEnabled(true);
 }
@@ -182,7 +187,18 @@ void RecordsWindow::deleteRecord()
         prompter.info(QStringLiteral("数据删除失败"), this);
         return;
     }
-    delete current;
+    // Removing the current row would make its neighbour current and selected,
+    // and the next 删除记录 would take that record without anyone choosing it.
+    // After a deletion no row is chosen, and the deleted record is no longer
+    // offered for the details.
+    {
+        const QSignalBlocker quiet(list);
+        delete current;
+        list->setCurrentItem(nullptr);
+        list->clearSelection();
+    }
+    m_selectedRecordId.reset();
+    m_ui->按钮_查看详情->setEnabled(false);
     ReportList::renumber(list);
     // The totals follow the list at once.
     ShowRecordTotals();

@@ -1,11 +1,16 @@
 #include "records/XlsWriter.h"
 
+#include "store/TemporaryFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace tillora::XlsWriter {
 
@@ -512,16 +517,26 @@ bool write(const QString& path, const XlsSheet& sheet)
     const std::optional<QByteArray> bytes = workbook(sheet);
     if (!bytes)
         return false;
-    // QSaveFile writes a temporary file beside path and renames it over path on commit; the
-    // temporary file is removed when anything fails.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A link is followed: the file it names is the one replaced, not the link.
+    QString finalPath = path;
+    for (int hops = 0; hops < 40 && QFileInfo(finalPath).isSymLink(); ++hops)
+        finalPath = QFileInfo(finalPath).symLinkTarget();
+    // The workbook goes into a temporary file of ours beside the target, reaches
+    // the disk, and is renamed over the target in one step; anything that fails
+    // removes the temporary file and leaves an existing target untouched.
+    const QString temporary = TemporaryFiles::besideTarget(finalPath);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
+    const bool written = file.write(*bytes) == bytes->size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(finalPath).constData())
+            != 0) {
+        QFile::remove(temporary);
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 } // namespace tillora::XlsWriter

@@ -2,11 +2,10 @@
 
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/TemporaryFiles.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cstdio>
 
 namespace tillora {
@@ -34,10 +33,7 @@ void removeWithJournal(const QString& path)
 bool writeTemplateDatabase(const QString& path)
 {
     const QFileInfo target(path);
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-        + QStringLiteral(".new-%1-%2")
-              .arg(QCoreApplication::applicationPid())
-              .arg(QRandomGenerator::global()->generate());
+    const QString temporary = TemporaryFiles::besideTarget(path);
     removeWithJournal(temporary);
     const bool built = buildInto(temporary);
     // rename(2) replaces an existing target in one step.

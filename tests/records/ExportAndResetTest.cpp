@@ -5,6 +5,8 @@
 #include "ui_RecordDetailWindow.h"
 #include "ui_RecordsWindow.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tillora;
 using namespace tillora::test;
@@ -44,6 +47,37 @@ std::vector<QStringList> readWorkbook(const QString& path, QString* problem)
         rows.push_back(row);
     }
     return rows;
+}
+
+// The id of a process that has just ended.
+qint64 endedProcess()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), QStringList {});
+    if (!process.waitForStarted())
+        return 0;
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
+// A temporary file as a copy killed while writing it would have left it.
+QString leftover(const QString& folder, const QString& target, qint64 pid)
+{
+    const QString path
+        = QDir(folder).filePath(QStringLiteral(".%1.tillora-%2-0badc0de.tmp").arg(target).arg(pid));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'x')) != 4096)
+        return {};
+    return path;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 class Exporting : public ::testing::Test, protected OpenSales {
@@ -175,6 +209,8 @@ TEST_F(Resetting, AnsweredNoOrCancelledChangesNothing)
     EXPECT_EQ(h.prompter.calls.size(), 1u);
     EXPECT_EQ(h.prompter.calls[0].text, QStringLiteral("确定初始化吗,并备份数据吗 ？"));
     EXPECT_EQ(h.prompter.calls[0].title, QStringLiteral("提示"));
+    // Enter at the question must not wipe the data.
+    EXPECT_EQ(h.prompter.calls[0].defaultButton, Prompter::Default::No);
 
     h.prompter.clear();
     h.prompter.answers = { true };
@@ -240,4 +276,204 @@ TEST_F(Resetting, TheRecordsButtonRestartsTheProgram)
     ASSERT_FALSE(h.shell.calls.empty());
     EXPECT_EQ(h.shell.calls.back().what, QStringLiteral("restart"));
     EXPECT_TRUE(QFile::exists(target(QStringLiteral("b.mdb"))));
+}
+
+// Names that all end at the database, its journal or its lock file.
+class OntoTheDatabase : public Resetting {
+protected:
+    struct Target {
+        const char* what;
+        QString path;
+    };
+    std::vector<Target> targets()
+    {
+        const QString database = h.dir.databasePath();
+        const QString link = target(QStringLiteral("link.mdb"));
+        const QString hard = target(QStringLiteral("hard.mdb"));
+        EXPECT_TRUE(QFile::link(database, link));
+        EXPECT_EQ(::link(QFile::encodeName(database).constData(), QFile::encodeName(hard).constData()), 0);
+        EXPECT_TRUE(QDir(out.path()).mkdir(QStringLiteral("sub")));
+        return {
+            { "the database", database },
+            { "through ..", QDir(h.dir.path()).filePath(QStringLiteral("x/../HH.mdb")) },
+            { "a symbolic link", link },
+            { "a hard link", hard },
+            { "its journal", database + QStringLiteral("-journal") },
+            { "its write-ahead log", database + QStringLiteral("-wal") },
+            { "the lock file", QDir(h.dir.path()).filePath(QStringLiteral(".tillora.lock")) },
+        };
+    }
+};
+
+TEST_F(OntoTheDatabase, AnExportIsRefused)
+{
+    RecordsWindow records(services(), &window());
+    const QByteArray before = digest(h.dir.databasePath());
+    for (const Target& t : targets()) {
+        SCOPED_TRACE(t.what);
+        h.prompter.clear();
+        h.prompter.files = { t.path };
+        records.ui().按钮_导出表->click();
+        ASSERT_EQ(h.prompter.calls.size(), 2u);
+        EXPECT_EQ(h.prompter.calls[1].text, QStringLiteral("保存失败！"));
+        EXPECT_EQ(digest(h.dir.databasePath()), before);
+        EXPECT_TRUE(QFileInfo(target(QStringLiteral("link.mdb"))).isSymLink());
+        EXPECT_EQ(sales(h.app->database()), 2);
+    }
+}
+
+TEST_F(OntoTheDatabase, ABackupIsRefusedAndTheProgramGoesOn)
+{
+    const QByteArray before = digest(h.dir.databasePath());
+    for (const Target& t : targets()) {
+        SCOPED_TRACE(t.what);
+        h.prompter.clear();
+        h.prompter.answers = { true };
+        h.prompter.files = { t.path };
+        reset().run(&window());
+        ASSERT_EQ(h.prompter.calls.size(), 3u);
+        EXPECT_EQ(h.prompter.calls[2].text, QStringLiteral("初始化错误！"));
+        EXPECT_EQ(restarts, 0) << "nothing was closed or changed";
+        EXPECT_EQ(digest(h.dir.databasePath()), before);
+        EXPECT_EQ(sales(h.app->database()), 2) << "the database is still open";
+    }
+}
+
+namespace {
+
+// A small tmpfs of its own, so that a write can run out of space even as root.
+class SmallDisk {
+public:
+    explicit SmallDisk(const char* size)
+    {
+        if (::geteuid() != 0) {
+            m_problem = "mounting a small filesystem needs root";
+            return;
+        }
+        if (QProcess::execute(QStringLiteral("mount"),
+                { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                    QStringLiteral("size=") + QString::fromLatin1(size), QStringLiteral("tmpfs"),
+                    m_dir.path() })
+            != 0) {
+            m_problem = "mount -t tmpfs failed here";
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), { m_dir.path() });
+    }
+    const char* problem() const { return m_problem; }
+    QString path() const { return m_dir.path(); }
+    // Writes a file until the disk is full.
+    bool fill() const
+    {
+        QFile filler(QDir(path()).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, '\0');
+        while (filler.write(block) == block.size()) { }
+        return true;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    const char* m_problem = nullptr;
+};
+
+} // namespace
+
+// The backup is good, but the template cannot be written: the data stay as they
+// were and the cashier is told.
+TEST_F(Resetting, AFullDiskWhileTheTemplateIsWrittenIsReported)
+{
+    const SmallDisk disk("2m");
+    if (disk.problem())
+        GTEST_SKIP() << disk.problem();
+    const QString database = QDir(disk.path()).filePath(QStringLiteral("HH.mdb"));
+    ASSERT_TRUE(QFile::copy(h.dir.databasePath(), database));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(database, QString::fromLatin1(kDatabasePassword)));
+        ASSERT_EQ(sales(db), 2);
+        ASSERT_TRUE(disk.fill());
+        h.prompter.answers = { true };
+        h.prompter.files = { target(QStringLiteral("backup.mdb")) };
+        DataReset(Services { db, h.prompter, h.clock, h.shell, h.app->session() }, [this] {
+            ++restarts;
+        }).run(&window());
+        EXPECT_EQ(h.prompter.calls.back().text, QStringLiteral("初始化错误！"));
+        EXPECT_EQ(restarts, 1);
+    }
+    Database db;
+    ASSERT_TRUE(db.open(database, QString::fromLatin1(kDatabasePassword)));
+    EXPECT_EQ(sales(db), 2);
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList { QStringLiteral("HH.mdb"), QStringLiteral("filler") }))
+        << "no half-written template left";
+    EXPECT_TRUE(QFileInfo::exists(target(QStringLiteral("backup.mdb"))));
+}
+
+// Temporary files of a copy killed halfway go at the next export or data
+// initialization, in the folder written to; files of a running copy and files
+// named otherwise stay.
+TEST_F(Resetting, LeftoversOfAKilledRunGoAtTheNextExportOrReset)
+{
+    const qint64 ended = endedProcess();
+    ASSERT_GT(ended, 0);
+    const QString stale = leftover(out.path(), QStringLiteral("day.xls"), ended);
+    const QString staleJournal
+        = leftover(out.path(), QStringLiteral("b.mdb"), ended) + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::rename(staleJournal.chopped(8), staleJournal));
+    const QString running
+        = leftover(out.path(), QStringLiteral("day.xls"), QCoreApplication::applicationPid());
+    const QString own = target(QStringLiteral(".day.xls.tillora-notes.tmp"));
+    ASSERT_TRUE(QFile::copy(running, own));
+
+    RecordsWindow records(services(), &window());
+    h.prompter.files = { target(QStringLiteral("day.xls")) };
+    records.ui().按钮_导出表->click();
+    EXPECT_EQ(h.prompter.calls.back().icon, Prompter::Icon::Information);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(staleJournal));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(own));
+    // The export's own temporary file is gone after the rename.
+    QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected { QFileInfo(own).fileName(), QFileInfo(running).fileName(),
+        QStringLiteral("day.xls") };
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+
+    const QString staleBackup = leftover(out.path(), QStringLiteral("b.mdb"), ended);
+    h.prompter.clear();
+    h.prompter.answers = { true };
+    h.prompter.files = { target(QStringLiteral("b.mdb")) };
+    reset().run(&window());
+    EXPECT_EQ(h.prompter.calls.back().text, QStringLiteral("初始化完成，并已备份！"));
+    EXPECT_FALSE(QFileInfo::exists(staleBackup));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(own));
+}
+
+namespace {
+class Starting : public ::testing::Test, protected OpenSales { };
+} // namespace
+
+TEST_F(Starting, LeftoversOfAKilledRunGoAtTheNextStart)
+{
+    const qint64 ended = endedProcess();
+    ASSERT_GT(ended, 0);
+    const QString stale = leftover(h.dir.path(), QStringLiteral("HH.mdb"), ended);
+    ASSERT_FALSE(stale.isEmpty());
+    const QString other = QDir(h.dir.path()).filePath(QStringLiteral("HH.mdb.bak"));
+    ASSERT_TRUE(QFile::copy(stale, other));
+    open();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }

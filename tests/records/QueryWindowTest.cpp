@@ -274,6 +274,10 @@ TEST(QueryWindow, QueriesTheDayByQuantityAmountAndCashier)
         { "exact, amount empty", false, "21", "", "admin", "" },
         { "exact, amount not as stored", false, "21", "30", "admin", "" },
         { "exact, cashier in part", false, "21", "30.00", "adm", "" },
+        // Letter case does not count in the cashier's name; everything else does.
+        { "exact, cashier in other case", false, "21", "30.00", "ADMIN", "C" },
+        { "exact, quote and other case", false, "4", "3.00", "o'neil", "I" },
+        { "fuzzy cashier in other case", true, "", "", "o'n", "I" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

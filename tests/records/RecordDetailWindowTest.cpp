@@ -1,5 +1,6 @@
 #include "records/RecordDetailWindow.h"
 
+#include "common/Money.h"
 #include "common/Numbers.h"
 #include "sales/SaleEntryPanel.h"
 #include "store/Session.h"
@@ -11,6 +12,7 @@
 #include "ui_RecordDetailWindow.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -338,24 +340,41 @@ TEST(RecordDetailWindow, AddPutsTheLineIntoTheListOnly)
         { QStringLiteral("可乐"), QStringLiteral("2"), QStringLiteral("6"), std::nullopt,
             { QStringLiteral("可乐"), QStringLiteral("2"), QStringLiteral("6.00"), QStringLiteral("12.00"),
                 QStringLiteral("12.00") } },
-        // The amount is cut to two decimals, not rounded: 9.999 shows 9.99.
+        // The price shows cut to the cent; the amount is the exact product
+        // rounded once, as the sales window computes it: 9.999 gives 10.00.
         { QStringLiteral("糖"), QStringLiteral("3"), QStringLiteral("3.333"), std::nullopt,
-            { QStringLiteral("糖"), QStringLiteral("3"), QStringLiteral("3.33"), QStringLiteral("9.99"),
-                QStringLiteral("9.99") } },
-        // The discount applies to the amount shown: 9.99 x 0.85 = 8.4915.
+            { QStringLiteral("糖"), QStringLiteral("3"), QStringLiteral("3.33"), QStringLiteral("10.00"),
+                QStringLiteral("10.00") } },
+        // The discount applies to the amount shown: 10.00 x 0.85.
         { QStringLiteral("糖"), QStringLiteral("3"), QStringLiteral("3.333"), QStringLiteral("8.5"),
+            { QStringLiteral("糖"), QStringLiteral("3"), QStringLiteral("3.33"), QStringLiteral("10.00"),
+                QStringLiteral("8.50") } },
+        // 9.99 x 0.85 = 8.4915.
+        { QStringLiteral("糖"), QStringLiteral("3"), QStringLiteral("3.33"), QStringLiteral("8.5"),
             { QStringLiteral("糖"), QStringLiteral("3"), QStringLiteral("3.33"), QStringLiteral("9.99"),
                 QStringLiteral("8.49") } },
+        // Exact where 13 significant digits are not: 370370369.97, and a cent
+        // that binary floating point loses (0.1 x 3, 1.15 x 0.5 at half the price).
+        { QStringLiteral("大"), QStringLiteral("3"), QStringLiteral("123456789.99"), std::nullopt,
+            { QStringLiteral("大"), QStringLiteral("3"), QStringLiteral("123456789.99"),
+                QStringLiteral("370370369.97"), QStringLiteral("370370369.97") } },
+        { QStringLiteral("小"), QStringLiteral("3"), QStringLiteral("0.1"), std::nullopt,
+            { QStringLiteral("小"), QStringLiteral("3"), QStringLiteral("0.10"), QStringLiteral("0.30"),
+                QStringLiteral("0.30") } },
+        { QStringLiteral("半"), QStringLiteral("1"), QStringLiteral("1.15"), QStringLiteral("5"),
+            { QStringLiteral("半"), QStringLiteral("1"), QStringLiteral("1.15"), QStringLiteral("1.15"),
+                QStringLiteral("0.58") } },
         { QStringLiteral("奶"), QStringLiteral("2"), QStringLiteral("10.01"), QStringLiteral("9.5"),
             { QStringLiteral("奶"), QStringLiteral("2"), QStringLiteral("10.01"), QStringLiteral("20.02"),
                 QStringLiteral("19.02") } },
         { QStringLiteral("奶"), QStringLiteral("2"), QStringLiteral("10.01"), QStringLiteral("10"),
             { QStringLiteral("奶"), QStringLiteral("2"), QStringLiteral("10.01"), QStringLiteral("20.02"),
                 QStringLiteral("20.02") } },
-        // Text that is not a number counts as 0 and is shown as typed.
+        // Text that is not a number (it cannot be typed, but a stored line may
+        // hold it) counts as 0; the quantity is shown as it stands.
         { QStringLiteral("it's"), QStringLiteral("两个"), QStringLiteral("abc"), std::nullopt,
-            { QStringLiteral("it's"), QStringLiteral("两个"), QStringLiteral("abc.00"),
-                QStringLiteral("0.00"), QStringLiteral("0.00") } },
+            { QStringLiteral("it's"), QStringLiteral("两个"), QStringLiteral("0.00"), QStringLiteral("0.00"),
+                QStringLiteral("0.00") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(
@@ -414,18 +433,21 @@ TEST(RecordDetailWindow, ModifyStoresTheChosenLineAndShowsIt)
         QString amount, discounted; // stored and shown
     };
     const std::vector<Case> cases = {
-        // With the discount the line amount is the bare product.
+        // With the discount the line amount is the product to the cent, without
+        // trailing zeros.
         { "1.5 x 3 at 8.5", QStringLiteral("1.5"), QStringLiteral("3"), QStringLiteral("8.5"),
             QStringLiteral("4.5"), QStringLiteral("3.83") },
         { "2 x 6 at 10", QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("12"),
             QStringLiteral("12.00") },
         { "3 x 3.333 at 9", QStringLiteral("3"), QStringLiteral("3.333"), QStringLiteral("9"),
-            QStringLiteral("9.999"), QStringLiteral("9.00") },
+            QStringLiteral("10"), QStringLiteral("9.00") },
+        { "3 x 123456789.99 at 10", QStringLiteral("3"), QStringLiteral("123456789.99"), QStringLiteral("10"),
+            QStringLiteral("370370369.97"), QStringLiteral("370370369.97") },
         // Without it both amounts are the product as money text, as 添加 shows them.
         { "1.5 x 3", QStringLiteral("1.5"), QStringLiteral("3"), std::nullopt, QStringLiteral("4.50"),
             QStringLiteral("4.50") },
-        { "3 x 3.333", QStringLiteral("3"), QStringLiteral("3.333"), std::nullopt, QStringLiteral("9.99"),
-            QStringLiteral("9.99") },
+        { "3 x 3.333", QStringLiteral("3"), QStringLiteral("3.333"), std::nullopt, QStringLiteral("10.00"),
+            QStringLiteral("10.00") },
         { "not numbers", QStringLiteral("x"), QStringLiteral("y"), std::nullopt, QStringLiteral("0.00"),
             QStringLiteral("0.00") },
     };
@@ -447,7 +469,8 @@ TEST(RecordDetailWindow, ModifyStoresTheChosenLineAndShowsIt)
         stored[1] = { name, c.quantity, c.price, c.amount, c.discounted, QString() };
         EXPECT_EQ(h.stored(), stored);
         QList<Cells> shown = h.listedAtStart();
-        shown[1] = { name, c.quantity, MoneyText(c.price), c.amount, c.discounted };
+        shown[1]
+            = { name, c.quantity, money::text(money::cut(money::read(c.price))), c.amount, c.discounted };
         EXPECT_EQ(h.listed(), shown);
         EXPECT_EQ(h.tags(), h.lineIds);
         EXPECT_EQ(h.recordTotals(), (QStringList { kRecordQuantity, kRecordAmount }));
@@ -593,4 +616,74 @@ TEST_F(RecordDetails, Screenshot)
     DetailHarness fresh;
     fresh.open();
     EXPECT_TRUE(fresh.window->grab().save(folder + QStringLiteral("/RecordDetailWindow_open.png")));
+}
+
+// Numbers beyond what money can hold are refused with a message before
+// anything reaches the list or the database; no inf, nan or exponent is shown.
+TEST(RecordDetailWindow, AddAndModifyRefuseNumbersBeyondMoney)
+{
+    struct Case {
+        const char* quantity;
+        const char* price;
+        const char* discount; // ticked with this text, or nullptr
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        { "1", "1e308", nullptr, "单价太大，不能超过999999999.99！" },
+        { "1", "1234567890123.45", nullptr, "单价太大，不能超过999999999.99！" },
+        { "1", "nan", nullptr, nullptr }, // not a number: 0
+        { "1000000", "1", nullptr, "数量太大，不能超过999999！" },
+        { "1e300", "1", nullptr, "数量太大，不能超过999999！" },
+        { "999999", "1000.01", nullptr, "金额太大，不能超过999999999.99！" },
+        { "1", "5", "1e9", "折扣太大，不能超过1000！" },
+        { "999999", "1000", "100", "金额太大，不能超过999999999.99！" },
+    };
+    for (Button button : { &Ui::RecordDetailWindow::按钮_添加, &Ui::RecordDetailWindow::按钮_修改 }) {
+        for (const Case& c : cases) {
+            DetailHarness h;
+            h.open();
+            SCOPED_TRACE((h.ui().*button)->text().toStdString() + ": " + c.quantity + " x " + c.price);
+            if (c.discount)
+                h.setDiscount(QString::fromUtf8(c.discount));
+            h.choose(0);
+            // Set as a stored line could hold them: the boxes' input checks are passed by.
+            h.fillForm(QStringLiteral("新"), QString::fromUtf8(c.quantity), QString::fromUtf8(c.price));
+            (h.ui().*button)->click();
+            if (!c.message) {
+                EXPECT_TRUE(h.prompter.calls.empty());
+                continue;
+            }
+            expectOneMessage(
+                h.prompter, QString::fromUtf8(c.message), QStringLiteral("提示"), Prompter::Icon::Error);
+            EXPECT_EQ(h.listed(), h.listedAtStart());
+            EXPECT_EQ(h.stored(), kLines);
+        }
+    }
+    // Nothing that is not a plain number gets into a list cell.
+    DetailHarness h;
+    h.open();
+    h.fillForm(QStringLiteral("新"), QStringLiteral("1"), QStringLiteral("nan"));
+    h.ui().按钮_添加->click();
+    const Cells added = h.listed().back();
+    for (const QString& cell : added.mid(2))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+\\.\\d\\d$")).match(cell).hasMatch())
+            << cell.toStdString();
+}
+
+// Quantity and price take a plain decimal number only: what else is typed does not arrive.
+TEST_F(RecordDetails, TheNumberBoxesTakeDecimalNumbersOnly)
+{
+    const std::vector<std::tuple<QLineEdit*, const char*, const char*>> cases = {
+        { ui().编辑框_数量, "1e5", "15" },
+        { ui().编辑框_数量, "-1.25", "-1.25" },
+        { ui().编辑框_数量, "1234567", "123456" },
+        { ui().编辑框_单价, "inf", "" },
+        { ui().编辑框_单价, "12.5e3", "12.53" },
+        { ui().编辑框_单价, "9999999999.99", "999999999.99" },
+    };
+    for (const auto& [box, typed, arrived] : cases) {
+        box->clear();
+        QTest::keyClicks(box, QString::fromUtf8(typed));
+        EXPECT_EQ(box->text(), QString::fromUtf8(arrived)) << typed;
+    }
 }

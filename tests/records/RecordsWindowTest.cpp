@@ -1,10 +1,16 @@
 #include "records/RecordsWindow.h"
 
+#include "records/QueryWindow.h"
+#include "records/RecordDetailWindow.h"
+#include "support/ControlTable.h"
 #include "support/SalesFixture.h"
 #include "ui_RecordsWindow.h"
 
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -228,4 +234,157 @@ TEST_F(Records, TheSalesMenuOpensTheWindowModal)
     });
     ui().菜单_统计销售->trigger();
     EXPECT_TRUE(modal);
+}
+
+TEST_F(Records, ControlsStandWhereTheFormPutsThem)
+{
+    openRecords();
+    EXPECT_EQ(records->size(), QSize(593, 703));
+    EXPECT_EQ(records->windowTitle(), QStringLiteral("Tillora"));
+    const std::vector<ControlSpec> controls = {
+        { "按钮_查询", QRect(8, 13, 88, 43), "查询" },
+        { "按钮_查看详情", QRect(90, 13, 88, 43), "查看详情" },
+        { "按钮_导出表", QRect(172, 13, 88, 43), "导出表" },
+        { "按钮_管理数据", QRect(256, 13, 88, 43), "数据初始化" },
+        { "分组框1", QRect(360, 10, 217, 43), "按单号快速查找" },
+        { "编辑框_查单号", QRect(8, 14, 136, 24) },
+        { "按钮_搜索", QRect(160, 13, 50, 24), "搜索" },
+        { "超级列表框1", QRect(5, 72, 574, 552) },
+        { "外形框1", QRect(5, 624, 574, 40) },
+        { "标签1", QRect(13, 8, 56, 24), "销售总量：" },
+        { "标签_销售数量", QRect(75, 8, 154, 24), "0" },
+        { "标签2", QRect(245, 8, 54, 24), "总金额：" },
+        { "标签_总金额", QRect(304, 8, 232, 24), "0.00" },
+    };
+    ASSERT_NO_FATAL_FAILURE(expectControls(*records, controls));
+    EXPECT_EQ(r().编辑框_查单号->parentWidget(), r().分组框1);
+    EXPECT_EQ(r().按钮_搜索->parentWidget(), r().分组框1);
+    EXPECT_EQ(r().标签_总金额->parentWidget(), r().外形框1);
+    const QStringList titles { QStringLiteral("序号"), QStringLiteral("销售票号"), QStringLiteral("销售时间"),
+        QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("收银员"), QStringLiteral("备注") };
+    const std::vector<int> widths { 50, 90, 126, 50, 80, 60, 115 };
+    ASSERT_EQ(r().超级列表框1->columnCount(), titles.size());
+    for (int c = 0; c < titles.size(); ++c) {
+        EXPECT_EQ(r().超级列表框1->headerItem()->text(c), titles[c]);
+        EXPECT_EQ(r().超级列表框1->columnWidth(c), widths[size_t(c)]) << "column " << c;
+    }
+}
+
+// Deleting one record must not hand the next 删除记录 a row nobody chose.
+TEST_F(Records, ASecondDeleteInARowAsksForARow)
+{
+    store({ { "G1", "2017-06-07 08:00:00", "1", "1" }, { "G2", "2017-06-07 08:01:00", "2", "2" },
+        { "G3", "2017-06-07 08:02:00", "4", "4" } });
+    openRecords();
+    choose(1); // G2
+    records->deleteRecord();
+    EXPECT_EQ(r().超级列表框1->currentItem(), nullptr);
+    EXPECT_TRUE(r().超级列表框1->selectedItems().isEmpty());
+    EXPECT_FALSE(r().按钮_查看详情->isEnabled()) << "the deleted record is not offered for the details";
+    EXPECT_FALSE(records->selectedRecordId().has_value());
+
+    records->deleteRecord();
+    EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("请选择要删除的行！") });
+    EXPECT_EQ(column(1), (QStringList { QStringLiteral("G3"), QStringLiteral("G1") }));
+    EXPECT_EQ(
+        h.app->database().query(QStringLiteral("SELECT * FROM 销售记录 WHERE 销售票号 LIKE 'G%'"))->size(),
+        2u);
+
+    // A row chosen afterwards is deleted as before.
+    choose(0);
+    EXPECT_TRUE(r().按钮_查看详情->isEnabled());
+    records->deleteRecord();
+    EXPECT_EQ(column(1), (QStringList { QStringLiteral("G1") }));
+}
+
+// Enter in a box of the records windows presses no button: none of them has
+// Enter as an action.
+TEST_F(Records, EnterPressesNoButton)
+{
+    store({ { "H1", "2017-06-07 08:00:00", "1", "1" } });
+    openRecords();
+    records->show();
+    // Closes whatever window Enter might open, so that the test goes on to report it.
+    QString opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != records.get()) {
+            opened = QString::fromUtf8(dialog->metaObject()->className());
+            dialog->close();
+        }
+    });
+    closer.start(10);
+    r().编辑框_查单号->setText(QStringLiteral("1"));
+    r().编辑框_查单号->setFocus();
+    QTest::keyClick(r().编辑框_查单号, Qt::Key_Return);
+    QTest::keyClick(r().编辑框_查单号, Qt::Key_Enter);
+    QTest::qWait(50);
+    closer.stop();
+    EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+    EXPECT_TRUE(records->isVisible());
+    EXPECT_EQ(r().超级列表框1->topLevelItemCount(), 1) << "no search either";
+
+    choose(0);
+    QueryWindow query(Services { h.app->database(), h.prompter, h.clock, h.shell, h.app->session() },
+        *records, records.get());
+    RecordDetailWindow details(Services { h.app->database(), h.prompter, h.clock, h.shell, h.app->session() },
+        records->selectedRecordId(), records.get());
+    for (QWidget* window : std::initializer_list<QWidget*> { records.get(), &query, &details }) {
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_FALSE(button->autoDefault());
+            EXPECT_FALSE(button->isDefault());
+        }
+    }
+    EXPECT_TRUE(h.prompter.calls.empty());
+}
+
+// A three-line remark keeps its row one line high, and the 13-digit order
+// number and the long times are shown whole.
+TEST_F(Records, RowsAreOneLineHighAndColumnsFitTheirWidestCell)
+{
+    const QString remark = QStringLiteral("第一行\r\n第二行\n第三行");
+    store({ { "1706070000123", "2017-06-07 08:58:59", "1", "1" },
+        { "1706070000124", "2017-06-07 08:59:59", "1234567.5", "12345678.90" } });
+    {
+        Database db;
+        h.dir.openSecondConnection(db);
+        ASSERT_TRUE(db.exec(
+            QStringLiteral("UPDATE 销售记录 SET 备注 = ? WHERE 销售票号 = '1706070000124'"), { remark }));
+    }
+    openRecords();
+    records->show();
+    QTreeWidget* list = r().超级列表框1;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* first = list->topLevelItem(0);
+    ASSERT_EQ(first->text(1), QStringLiteral("1706070000124"));
+    EXPECT_EQ(first->text(6), remark) << "the cell keeps the whole text, for the export";
+    EXPECT_EQ(first->toolTip(6), remark);
+    EXPECT_TRUE(list->topLevelItem(1)->toolTip(6).isEmpty());
+
+    const int line = list->fontMetrics().lineSpacing();
+    for (int row = 0; row < 2; ++row)
+        EXPECT_LT(list->visualItemRect(list->topLevelItem(row)).height(), 2 * line) << "row " << row;
+
+    // A view cuts a cell's text when it does not fit between the margins.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            QString shown = list->topLevelItem(row)->text(column);
+            shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            EXPECT_GE(list->columnWidth(column), list->fontMetrics().horizontalAdvance(shown) + margins)
+                << "row " << row << ", column " << column << ": " << shown.toStdString();
+        }
+    }
+    // A column wide enough keeps its width.
+    EXPECT_EQ(list->columnWidth(0), 50);
+
+    // The widths follow each refill, never below the form's.
+    r().编辑框_查单号->setText(QStringLiteral("999"));
+    r().按钮_搜索->click();
+    // (The last column stretches to the list's edge.)
+    const std::vector<int> widths { 50, 90, 126, 50, 80, 60 };
+    for (int c = 0; c < int(widths.size()); ++c)
+        EXPECT_EQ(list->columnWidth(c), widths[size_t(c)]) << "column " << c;
 }

@@ -1,0 +1,78 @@
+#include "store/TemporaryFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <sys/stat.h>
+
+namespace tillora::TemporaryFiles {
+
+namespace {
+
+const QString kMark = QStringLiteral(".tillora-");
+
+const QRegularExpression& ourName()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.tillora-([1-9][0-9]{0,9})-[0-9a-f]{8}\\.tmp(-journal|-wal|-shm)?$"));
+    return pattern;
+}
+
+// kill(pid, 0) fails with ESRCH only when no such process exists; a process of
+// another user (EPERM) is alive.
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
+QString besideTarget(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + kMark
+        + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+        + QStringLiteral(".tmp");
+}
+
+bool isOurs(const QString& fileName, qint64* pid)
+{
+    const QRegularExpressionMatch match = ourName().match(fileName);
+    if (!match.hasMatch())
+        return false;
+    if (pid)
+        *pid = match.captured(1).toLongLong();
+    return true;
+}
+
+int removeLeftovers(const QString& folder)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(
+        { QStringLiteral(".*") + kMark + QStringLiteral("*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        qint64 pid = 0;
+        if (!isOurs(name, &pid) || processRuns(pid))
+            continue;
+        const QString path = dir.filePath(name);
+        // Regular files only: never a link, whatever it points to.
+        struct stat status { };
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (QFile::remove(path))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace tillora::TemporaryFiles
