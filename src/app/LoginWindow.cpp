@@ -1,5 +1,6 @@
 #include "app/LoginWindow.h"
 
+#include "app/WindowPlacement.h"
 #include "common/Digest.h"
 #include "platform/Prompter.h"
 #include "store/Config.h"
@@ -41,9 +42,7 @@ LoginWindow::LoginWindow(Services services, QWidget* parent)
 {
     m_ui->setupUi(this);
     setFixedSize(size());
-    // The form stands at (50, 50) of the screen; a form's own position is not
-    // applied to a top-level window by setupUi.
-    move(50, 50);
+    placeOnScreen(*this, { 50, 50 });
     m_ui->图片框1->setPixmap(banner(m_ui->图片框1->size()));
     connect(m_ui->按钮_登录, &QPushButton::clicked, this, &LoginWindow::login);
     connect(m_ui->按钮_退出, &QPushButton::clicked, this, &LoginWindow::quit);

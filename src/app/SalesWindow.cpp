@@ -1,6 +1,7 @@
 #include "app/SalesWindow.h"
 
 #include "app/ReportList.h"
+#include "app/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "customers/CustomerWindow.h"
 #include "platform/Clock.h"
@@ -76,6 +77,7 @@ SalesWindow::SalesWindow(Services services, Printers& printers, QWidget* parent)
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    placeOnScreen(*this, { 50, 50 });
     m_entry = new SaleEntryPanel(*m_ui, services, m_sale, this);
     m_payment = new PaymentPanel(*m_ui, services, m_sale, this);
     m_entry->setCashReceivedWriter([this](const QString& text) { m_payment->writeCashReceived(text); });

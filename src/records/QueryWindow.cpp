@@ -1,5 +1,6 @@
 #include "records/QueryWindow.h"
 
+#include "app/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "platform/Clock.h"
@@ -30,6 +31,7 @@ QueryWindow::QueryWindow(Services services, RecordsWindow& records, QWidget* par
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    placeOnScreen(*this, { 50, 50 });
     m_ui->标签_说明->setText(kExplanation);
 
     // Both boxes hold the moment the window opens; picking another date keeps

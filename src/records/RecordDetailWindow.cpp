@@ -1,6 +1,7 @@
 #include "records/RecordDetailWindow.h"
 
 #include "app/ReportList.h"
+#include "app/WindowPlacement.h"
 #include "common/Money.h"
 #include "platform/Prompter.h"
 #include "records/ListExport.h"
@@ -32,6 +33,7 @@ RecordDetailWindow::RecordDetailWindow(Services services, std::optional<qint64> 
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    placeOnScreen(*this, { 50, 50 });
     ReportList::setColumns(m_ui->超级列表框1, { 50, 120, 100, 100, 100, 100 },
         { Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
             Qt::AlignHCenter });

@@ -1,6 +1,7 @@
 #include "records/RecordsWindow.h"
 
 #include "app/ReportList.h"
+#include "app/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "platform/Clock.h"
@@ -38,6 +39,7 @@ RecordsWindow::RecordsWindow(Services services, QWidget* parent)
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    placeOnScreen(*this, { 50, 50 });
     QTreeWidget* list = m_ui->超级列表框1;
     ReportList::setColumns(list, { 50, 90, 126, 50, 80, 60, 115 },
         { Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,

@@ -384,6 +384,7 @@ TEST_F(Sales, ControlTable)
         { "按钮_设置", QRect(1048, 120, 64, 32), "设置" },
     };
     ASSERT_NO_FATAL_FAILURE(expectControls(window(), controls));
+    expectStandsAt(window(), { 50, 50 });
     // Texts the boxes start with; the name edit box lies over its drop-down.
     EXPECT_EQ(ui().编辑框_单价->text(), QStringLiteral("0.00"));
     EXPECT_EQ(ui().编辑框_找零->text(), QStringLiteral("0.00"));

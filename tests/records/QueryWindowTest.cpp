@@ -151,6 +151,7 @@ TEST_F(QueryWindowTest, ControlsStandWhereTheFormPutsThem)
         { "按钮2", QRect(117, 256, 79, 40), "关闭" },
     };
     ASSERT_NO_FATAL_FAILURE(expectControls(*window, controls));
+    expectStandsAt(*window, { 50, 50 });
     EXPECT_EQ(ui().分组框1->title(), QStringLiteral("查询方式"));
     EXPECT_EQ(ui().单选框_模糊->parentWidget(), ui().分组框1);
 }

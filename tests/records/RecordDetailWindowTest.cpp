@@ -238,6 +238,7 @@ TEST_F(RecordDetails, ControlsStandWhereTheFormPutsThem)
         { "按钮_关闭", QRect(444, 424, 80, 40), "关闭" },
     };
     ASSERT_NO_FATAL_FAILURE(expectControls(*window, controls));
+    expectStandsAt(*window, { 50, 50 });
     // The discount box lies over the drop-down's text, so it must be drawn above it.
     window->show();
     EXPECT_EQ(window->childAt(QPoint(490, 318)), ui().编辑框_折扣);

@@ -257,6 +257,7 @@ TEST_F(Records, ControlsStandWhereTheFormPutsThem)
         { "标签_总金额", QRect(304, 8, 232, 24), "0.00" },
     };
     ASSERT_NO_FATAL_FAILURE(expectControls(*records, controls));
+    expectStandsAt(*records, { 50, 50 });
     EXPECT_EQ(r().编辑框_查单号->parentWidget(), r().分组框1);
     EXPECT_EQ(r().按钮_搜索->parentWidget(), r().分组框1);
     EXPECT_EQ(r().标签_总金额->parentWidget(), r().外形框1);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -44,6 +45,14 @@ inline void expectControls(const QWidget& window, const std::vector<ControlSpec>
             ADD_FAILURE() << "a " << widget->metaObject()->className() << " shows no caption";
         }
     }
+}
+
+// A window's top-left corner at a point of its screen, where its form puts it.
+inline void expectStandsAt(const QWidget& window, QPoint point)
+{
+    const QScreen* screen = window.screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(window.pos(), screen->geometry().topLeft() + point);
 }
 
 } // namespace tillora::test
