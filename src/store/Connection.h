@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tillora {
+
+// One row of a query result. Columns are read by name or by 1-based position;
+// NULL and missing columns read as the empty text, 0 or no bytes.
+class Row {
+public:
+    Row(std::shared_ptr<const QStringList> columns, QVariantList values);
+
+    QString text(const QString& column) const;
+    QString text(int position) const;
+    qint64 integer(const QString& column) const;
+    qint64 integer(int position) const;
+    QByteArray bytes(const QString& column) const;
+    QByteArray bytes(int position) const;
+    QVariant value(const QString& column) const;
+    QVariant value(int position) const;
+
+private:
+    std::shared_ptr<const QStringList> m_columns;
+    QVariantList m_values;
+};
+
+using Rows = std::vector<Row>;
+
+// A connection to the shop's database, whatever engine holds it. The data
+// layer runs every statement through one; the caller turns a failure into the
+// message its window shows.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    // A statement with bound values: true when it ran.
+    virtual bool exec(const QString& sql, const QVariantList& params = {}) = 0;
+    // A query with bound values: its rows, or nothing when it failed.
+    virtual std::optional<Rows> query(const QString& sql, const QVariantList& params = {}) = 0;
+
+    // The ID of the row the last insert made, and how many rows the last statement changed.
+    virtual qint64 lastInsertId() const = 0;
+    virtual int changes() const = 0;
+    // What went wrong in the last failed call.
+    virtual QString lastError() const = 0;
+
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual void rollback() = 0;
+};
+
+// Rolls back unless committed: one sale, one template, all or nothing.
+class Transaction {
+public:
+    explicit Transaction(Connection& db)
+        : m_db(db)
+        , m_active(db.begin())
+    {
+    }
+    ~Transaction()
+    {
+        if (m_active)
+            m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit()
+    {
+        if (!m_active)
+            return false;
+        m_active = false;
+        if (m_db.commit())
+            return true;
+        m_db.rollback();
+        return false;
+    }
+
+private:
+    Connection& m_db;
+    bool m_active;
+};
+
+} // namespace tillora
