@@ -1,6 +1,6 @@
 #include "app/LoginWindow.h"
 
-#include "app/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 #include "common/Digest.h"
 #include "platform/Prompter.h"
 #include "store/Config.h"

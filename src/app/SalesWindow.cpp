@@ -1,7 +1,7 @@
 #include "app/SalesWindow.h"
 
-#include "app/ReportList.h"
-#include "app/WindowPlacement.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "customers/CustomerWindow.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Services.h"
+#include "widgets/Services.h"
 #include "receipt/ReceiptLayout.h"
 #include "receipt/ReceiptLogo.h"
 #include "sales/OrderNumbers.h"

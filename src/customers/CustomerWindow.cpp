@@ -1,6 +1,6 @@
 #include "customers/CustomerWindow.h"
 
-#include "app/ReportList.h"
+#include "widgets/ReportList.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
 #include "ui_CustomerWindow.h"

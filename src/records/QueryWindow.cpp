@@ -1,6 +1,6 @@
 #include "records/QueryWindow.h"
 
-#include "app/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "platform/Clock.h"

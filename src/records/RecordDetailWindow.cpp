@@ -1,7 +1,7 @@
 #include "records/RecordDetailWindow.h"
 
-#include "app/ReportList.h"
-#include "app/WindowPlacement.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowPlacement.h"
 #include "common/Money.h"
 #include "platform/Prompter.h"
 #include "records/ListExport.h"

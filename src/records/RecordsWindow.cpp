@@ -1,7 +1,7 @@
 #include "records/RecordsWindow.h"
 
-#include "app/ReportList.h"
-#include "app/WindowPlacement.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "platform/Clock.h"

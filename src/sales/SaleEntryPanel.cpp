@@ -1,6 +1,6 @@
 #include "sales/SaleEntryPanel.h"
 
-#include "app/ReportList.h"
+#include "widgets/ReportList.h"
 #include "common/Money.h"
 #include "common/Numbers.h"
 #include "common/Text.h"

@@ -2,7 +2,7 @@
 
 #include "common/Digest.h"
 #include "platform/Prompter.h"
-#include "app/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 #include "store/Database.h"
 #include "ui_EditUserWindow.h"
 

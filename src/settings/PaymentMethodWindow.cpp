@@ -1,6 +1,6 @@
 #include "settings/PaymentMethodWindow.h"
 
-#include "app/ReportList.h"
+#include "widgets/ReportList.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
 #include "ui_PaymentMethodWindow.h"

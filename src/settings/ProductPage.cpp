@@ -1,6 +1,6 @@
 #include "settings/ProductPage.h"
 
-#include "app/ReportList.h"
+#include "widgets/ReportList.h"
 #include "common/Numbers.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"

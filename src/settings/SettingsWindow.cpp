@@ -8,7 +8,7 @@
 #include "settings/PrinterWindow.h"
 #include "settings/ProductPage.h"
 #include "settings/UserPage.h"
-#include "app/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 #include "store/Config.h"
 #include "store/Database.h"
 #include "store/Session.h"

@@ -1,6 +1,6 @@
 #include "settings/UserPage.h"
 
-#include "app/ReportList.h"
+#include "widgets/ReportList.h"
 #include "platform/Prompter.h"
 #include "settings/AddUserWindow.h"
 #include "settings/EditUserWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Services.h"
+#include "widgets/Services.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
 #include "store/Session.h"
