@@ -1,6 +1,7 @@
 #include "records/DataReset.h"
 #include "records/RecordDetailWindow.h"
 #include "records/RecordsWindow.h"
+#include "support/Processes.h"
 #include "support/SalesFixture.h"
 #include "ui_RecordDetailWindow.h"
 #include "ui_RecordsWindow.h"
@@ -47,18 +48,6 @@ std::vector<QStringList> readWorkbook(const QString& path, QString* problem)
         rows.push_back(row);
     }
     return rows;
-}
-
-// The id of a process that has just ended.
-qint64 endedProcess()
-{
-    QProcess process;
-    process.start(QStringLiteral("true"), QStringList {});
-    if (!process.waitForStarted())
-        return 0;
-    const qint64 pid = process.processId();
-    process.waitForFinished();
-    return pid;
 }
 
 // A temporary file as a copy killed while writing it would have left it.

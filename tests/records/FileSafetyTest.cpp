@@ -1,6 +1,7 @@
 #include "platform/InstanceLock.h"
 #include "records/DatabaseTarget.h"
 #include "store/TemporaryFiles.h"
+#include "support/Processes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,20 +13,9 @@
 #include <unistd.h>
 
 using namespace tillora;
+using tillora::test::endedProcess;
 
 namespace {
-
-// The id of a process that has just ended.
-qint64 endedProcess()
-{
-    QProcess process;
-    process.start(QStringLiteral("true"), QStringList {});
-    if (!process.waitForStarted())
-        return 0;
-    const qint64 pid = process.processId();
-    process.waitForFinished();
-    return pid;
-}
 
 QString ourName(const QString& file, qint64 pid, const QString& rest = QStringLiteral("0badc0de.tmp"))
 {
