@@ -1,4 +1,5 @@
 // Tillora's benchmark program: prints its figures; no timing is asserted in tests.
+#include "MemoryBench.h"
 #include "RecordsBench.h"
 #include "SalesBench.h"
 #include "StartupBench.h"
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
         bench::runSales();
     if (wanted("records"))
         bench::runRecords();
+    if (wanted("memory"))
+        bench::runMemory();
     return 0;
 }

@@ -41,8 +41,9 @@ struct Answer {
 // Without a connection nothing is known about the published version: no notice.
 bool noticeDue(const Answer& answer, const QString& ownVersion);
 
-// Reads the body of one http:// or https:// page, giving up after timeoutMs in all
-// (connection, request and answer together). No event loop is entered.
+// Reads the body of one http:// or https:// page (following a few redirects), giving
+// up after timeoutMs in all (name lookup, connection, request and answer together).
+// Blocks the calling thread; no event loop is entered.
 // An address that cannot be fetched (another scheme, no host) asks nothing and
 // counts as no connection.
 Answer fetch(const QUrl& url, int timeoutMs = 3000);

@@ -1,13 +1,13 @@
 #include "platform/UpdateCheck.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
+#include <curl/curl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -370,6 +370,19 @@ TEST(UpdateCheckFetch, AsksNothingOfAddressesItCannotFetch)
             << address;
 }
 
+TEST(UpdateCheckFetch, FollowsARedirectToThePage)
+{
+    auto connections = std::make_shared<std::atomic<int>>(0);
+    LoopbackServer server([connections](int fd, const std::atomic<bool>&) {
+        if ((*connections)++ == 0)
+            sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n");
+        else
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nxp=3.3=dy");
+    });
+    EXPECT_EQ(UpdateCheck::fetch(server.url(), 5000), page("xp=3.3=dy"));
+    EXPECT_TRUE(server.request().startsWith("GET /moved HTTP/1.1\r\n"));
+}
+
 // ---------------------------------------------------------------------------------------
 // The deadline
 
@@ -510,6 +523,24 @@ INSTANTIATE_TEST_SUITE_P(Peers, UpdateCheckFetchDeadline,
         DeadlineCase { "TricklesAnEndlessBody", Peer::TricklesBody, 500, 400, 1500 }),
     [](const ::testing::TestParamInfo<DeadlineCase>& info) { return std::string(info.param.name); });
 
+TEST(UpdateCheckFetchDeadline, NoTimeAllowedAsksNothing)
+{
+    // libcurl reads a timeout of 0 as no limit at all; here it means no time to ask.
+    LoopbackServer server(neverAnswer());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(UpdateCheck::fetch(server.url(), 0), Answer::noConnection());
+    EXPECT_EQ(UpdateCheck::fetch(server.url(), -1), Answer::noConnection());
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(server.request().isEmpty());
+}
+
+TEST(UpdateCheckFetchDeadline, NameLookupRunsUnderTheDeadline)
+{
+    // Without curl's threaded resolver a hanging name lookup would outlast the deadline.
+    EXPECT_TRUE(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS);
+}
+
 // ---------------------------------------------------------------------------------------
 // https, against a python3 TLS server with a certificate made for the test
 
@@ -541,8 +572,9 @@ TEST(UpdateCheckFetch, HttpsChecksTheCertificateAndTheHostName)
 {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (openssl.isEmpty() || python.isEmpty() || !QSslSocket::supportsSsl())
-        GTEST_SKIP() << "needs openssl, python3 and Qt's TLS support";
+    if (openssl.isEmpty() || python.isEmpty()
+        || !(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_SSL))
+        GTEST_SKIP() << "needs openssl, python3 and TLS support in libcurl";
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -574,16 +606,18 @@ TEST(UpdateCheckFetch, HttpsChecksTheCertificateAndTheHostName)
     // Not trusted yet: a server answered, but its answer cannot be trusted or read.
     EXPECT_EQ(UpdateCheck::fetch(byAddress, 5000), unreadable);
 
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = saved;
-    trusting.addCaCertificates(cert);
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    // Trust the test's certificate through the bundle that SSL_CERT_FILE names.
+    const QByteArray saved = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", cert.toLocal8Bit());
 
     EXPECT_EQ(UpdateCheck::fetch(byAddress, 5000), page("xp=9.1=dy"));
     // Trusted, but made for 127.0.0.1 only: the name in the address must match.
     EXPECT_EQ(UpdateCheck::fetch(byName, 5000), unreadable);
 
-    QSslConfiguration::setDefaultConfiguration(saved);
+    if (saved.isEmpty())
+        qunsetenv("SSL_CERT_FILE");
+    else
+        qputenv("SSL_CERT_FILE", saved);
     server.kill();
     server.waitForFinished(5000);
 }
