@@ -19,10 +19,10 @@ struct ShopDetails {
     QString remark;
 };
 
-// Reads and writes the one row of 配置文件. The text readers below report a
-// failed query themselves and return the empty text, false or 0, as the
-// callers expect; the others return the failure and leave the message to the
-// caller.
+// Reads and writes the one row of 配置文件. The readers of texts, yes/no
+// switches and distances report a failed query themselves and return the empty
+// text, false or 0, as their callers expect; every other operation returns the
+// failure and leaves the message to the caller.
 class Config {
 public:
     Config(Connection& db, Prompter& prompter);
