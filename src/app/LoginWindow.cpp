@@ -1,12 +1,12 @@
 #include "app/LoginWindow.h"
 
-#include "widgets/WindowPlacement.h"
-#include "common/Digest.h"
 #include "platform/Prompter.h"
 #include "store/Config.h"
 #include "store/Database.h"
 #include "store/Session.h"
+#include "store/Users.h"
 #include "ui_LoginWindow.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QPainter>
 
@@ -80,13 +80,13 @@ void LoginWindow::refillUserList()
     QComboBox* box = m_ui->组合框_用户名;
     const QString shown = box->currentText();
     box->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 用户登录"));
-    if (!rows) {
+    const auto users = Users::all(m_services.db);
+    if (!users) {
         m_services.prompter.info(QStringLiteral("查询失败！"));
         return;
     }
-    for (const Row& row : *rows)
-        box->addItem(row.text(QStringLiteral("用户名")));
+    for (const User& user : *users)
+        box->addItem(user.name);
     box->setCurrentIndex(std::max(0, box->findText(shown)));
 }
 
@@ -100,20 +100,19 @@ void LoginWindow::login()
         return;
     }
     m_services.session.currentUser = name;
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 用户登录 WHERE 用户名=?"), { name });
-    if (!rows) {
+    const auto check = Users::checkLogin(m_services.db, name, m_ui->编辑框_密码->text());
+    if (!check) {
         prompter.message(
             QStringLiteral("查询失败！"), Prompter::defaultTitle(), Prompter::Icon::Information, this);
         return;
     }
-    // A name without a row reads as an empty digest and so as a wrong password.
-    const QString stored = rows->empty() ? QString() : rows->front().text(QStringLiteral("密码"));
-    if (stored != PasswordDigest(m_ui->编辑框_密码->text())) {
+    // A name without a user reads as a wrong password.
+    if (!check->accepted) {
         prompter.message(
             QStringLiteral("请输入正确的密码！"), QStringLiteral("提示："), Prompter::Icon::None, this);
         return;
     }
-    m_services.session.currentRole = rows->front().text(QStringLiteral("权限"));
+    m_services.session.currentRole = check->role;
     if (m_ui->选择框1->isChecked())
         rememberUser(name);
     if (m_onLoggedIn)

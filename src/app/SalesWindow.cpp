@@ -1,7 +1,5 @@
 #include "app/SalesWindow.h"
 
-#include "widgets/ReportList.h"
-#include "widgets/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "customers/CustomerWindow.h"
 #include "platform/Clock.h"
@@ -18,7 +16,10 @@
 #include "store/Config.h"
 #include "store/Database.h"
 #include "store/Session.h"
+#include "store/Users.h"
 #include "ui_SalesWindow.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -189,15 +190,13 @@ void SalesWindow::reportQueryFailure()
 void SalesWindow::lookUpRole()
 {
     Session& session = m_services.session;
-    const auto rows = m_services.db.query(
-        QStringLiteral("SELECT * FROM 用户登录 WHERE 用户名=?"), { session.currentUser });
+    const auto role = Users::roleOf(m_services.db, session.currentUser);
     session.currentRole.clear();
-    if (!rows) {
+    if (!role) {
         reportQueryFailure();
         return;
     }
-    for (const Row& row : *rows)
-        session.currentRole = row.text(QStringLiteral("权限"));
+    session.currentRole = *role;
 }
 
 void SalesWindow::applyRoleRestrictions()
@@ -212,13 +211,13 @@ void SalesWindow::fillCashierList()
 {
     QComboBox* box = m_ui->组合框_收银员;
     box->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 用户登录"));
-    if (!rows) {
+    const auto users = Users::all(m_services.db);
+    if (!users) {
         reportQueryFailure();
         return;
     }
-    for (const Row& row : *rows)
-        box->addItem(row.text(QStringLiteral("用户名")), row.integer(QStringLiteral("ID")));
+    for (const User& user : *users)
+        box->addItem(user.name, user.id);
 }
 
 // The telephone, customer, discount and payment-method choices as stored.

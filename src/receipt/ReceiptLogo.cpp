@@ -1,19 +1,11 @@
 #include "receipt/ReceiptLogo.h"
 
 #include "platform/Prompter.h"
-#include "store/Database.h"
+#include "store/Config.h"
 
 namespace tillora {
 
-namespace {
-// One column of the configuration row at a time: the picture is read only when it is drawn.
-QString configColumn(const char* column)
-{
-    return QStringLiteral("SELECT [%1] FROM [配置文件] WHERE [ID]=1").arg(QString::fromUtf8(column));
-}
-}
-
-DatabaseLogoSource::DatabaseLogoSource(Database& db, Prompter& prompter)
+DatabaseLogoSource::DatabaseLogoSource(Connection& db, Prompter& prompter)
     : m_db(db)
     , m_prompter(prompter)
 {
@@ -21,14 +13,11 @@ DatabaseLogoSource::DatabaseLogoSource(Database& db, Prompter& prompter)
 
 bool DatabaseLogoSource::readNumber(const char* column, int& value)
 {
-    const auto rows = m_db.query(configColumn(column));
-    if (!rows) {
+    if (!Config(m_db, m_prompter).readLogoNumber(QString::fromUtf8(column), value)) {
         m_prompter.message(
             QStringLiteral("logo数据打开失败！"), Prompter::defaultTitle(), Prompter::Icon::Error, nullptr);
         return false;
     }
-    if (!rows->empty())
-        value = int(rows->front().integer(1));
     return true;
 }
 
@@ -41,13 +30,14 @@ void DatabaseLogoSource::readGeometry(LogoGeometry& geometry)
 
 QImage DatabaseLogoSource::loadImage()
 {
-    const auto rows = m_db.query(configColumn("logo"));
-    if (!rows) {
+    // The picture is read only when it is drawn.
+    const auto picture = Config(m_db, m_prompter).readLogo();
+    if (!picture) {
         m_prompter.message(
             QStringLiteral("logo数据打开失败！"), Prompter::defaultTitle(), Prompter::Icon::Error, nullptr);
         return QImage();
     }
-    return rows->empty() ? QImage() : QImage::fromData(rows->front().bytes(1));
+    return picture->isEmpty() ? QImage() : QImage::fromData(*picture);
 }
 
 } // namespace tillora

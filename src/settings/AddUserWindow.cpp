@@ -1,10 +1,10 @@
 #include "settings/AddUserWindow.h"
 
-#include "common/Digest.h"
 #include "platform/Prompter.h"
-#include "widgets/WindowPlacement.h"
 #include "store/Database.h"
+#include "store/Users.h"
 #include "ui_AddUserWindow.h"
+#include "widgets/WindowPlacement.h"
 
 namespace tillora {
 
@@ -47,8 +47,7 @@ void AddUserWindow::addUser()
         return;
     }
     // Any role text is stored; only "管理员" has administrator rights.
-    if (!m_services.db.exec(QStringLiteral("INSERT INTO [用户登录] (用户名, 权限, 密码) VALUES (?, ?, ?)"),
-            { name, role, PasswordDigest(password) })) {
+    if (!Users::add(m_services.db, name, role, password)) {
         m_services.prompter.info(QStringLiteral("添加失败！"), this);
         return;
     }

@@ -1,10 +1,10 @@
 #include "settings/EditUserWindow.h"
 
-#include "common/Digest.h"
 #include "platform/Prompter.h"
-#include "widgets/WindowPlacement.h"
 #include "store/Database.h"
+#include "store/Users.h"
 #include "ui_EditUserWindow.h"
+#include "widgets/WindowPlacement.h"
 
 namespace tillora {
 
@@ -41,11 +41,8 @@ EditUserWindow::~EditUserWindow() = default;
 void EditUserWindow::modifyUser()
 {
     const QString password = m_ui->编辑框_mm->text();
-    const bool stored = password.isEmpty()
-        ? m_services.db.exec(QStringLiteral("UPDATE 用户登录 SET 用户名=?, 权限=? WHERE ID=?"),
-            { m_ui->编辑框_yhm->text(), m_ui->组合框_qx->currentText(), m_userId })
-        : m_services.db.exec(QStringLiteral("UPDATE 用户登录 SET 用户名=?, 密码=?, 权限=? WHERE ID=?"),
-            { m_ui->编辑框_yhm->text(), PasswordDigest(password), m_ui->组合框_qx->currentText(), m_userId });
+    const bool stored = Users::modify(m_services.db, m_userId, m_ui->编辑框_yhm->text(),
+        m_ui->组合框_qx->currentText(), password.isEmpty() ? std::nullopt : std::optional<QString>(password));
     if (!stored) {
         m_services.prompter.info(QStringLiteral("数据修改失败！"), this);
         return;

@@ -18,17 +18,6 @@ namespace {
 const QString kOpenFailed = QStringLiteral("logo数据打开失败！");
 const QString kAddFailed = QStringLiteral("数据添加失败！");
 
-// The logo columns hold whole numbers in the 32-bit range. Such a text is bound
-// as a number; any other text is bound as it is, and the column's check refuses
-// it, so that "abc", "2.5", a quote or a number beyond the range fails the update
-// instead of being stored as something else.
-QVariant numberParameter(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? QVariant(value) : QVariant(text);
-}
-
 } // namespace
 
 LogoWindow::LogoWindow(Services services, LogoGeometry& geometry, QWidget* parent)
@@ -69,12 +58,12 @@ void LogoWindow::reportError(const QString& text)
 
 void LogoWindow::loadPicture()
 {
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM [配置文件] WHERE [ID]=1"));
-    if (!rows) {
+    const auto picture = Config(m_services.db, m_services.prompter).readLogo();
+    if (!picture) {
         reportError(kOpenFailed);
         return;
     }
-    showPicture(rows->empty() ? QByteArray() : rows->front().bytes(QStringLiteral("logo")));
+    showPicture(*picture);
 }
 
 // Keeps the bytes as they are and shows them scaled to fit the box; bytes that
@@ -122,7 +111,7 @@ void LogoWindow::changeLogo()
         }
         showPicture(bytes);
     }
-    if (!m_services.db.exec(QStringLiteral("UPDATE [配置文件] SET logo=? WHERE [ID]=1"), { m_picture })) {
+    if (!Config(m_services.db, m_services.prompter).writeLogo(m_picture)) {
         reportError(kAddFailed);
         return;
     }
@@ -133,7 +122,7 @@ void LogoWindow::changeLogo()
 // Three updates in this order, stopping at the first failure; those already run
 // stay stored. When all succeed the geometry is read back for the next receipt.
 // A number beyond the distances any receipt can use is refused before anything
-// is stored; other texts go to the updates, where the columns refuse them.
+// is stored; other texts ("abc", "2.5") go to the updates, which refuse them.
 void LogoWindow::saveNumbers()
 {
     const std::pair<QString, QString> updates[] = {
@@ -153,9 +142,9 @@ void LogoWindow::saveNumbers()
             return;
         }
     }
+    Config config(m_services.db, m_services.prompter);
     for (const auto& [column, text] : updates) {
-        if (!m_services.db.exec(QStringLiteral("UPDATE [配置文件] SET [%1] = ? WHERE [ID]=1").arg(column),
-                { numberParameter(text) })) {
+        if (!config.writeLogoNumber(column, text)) {
             reportError(kAddFailed);
             return;
         }

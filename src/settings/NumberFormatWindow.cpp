@@ -75,8 +75,7 @@ void NumberFormatWindow::chooseFixedPrefix(bool fixed)
 // the mode is read back so that the next saved sale uses it at once.
 void NumberFormatWindow::storeMode(int mode)
 {
-    if (!m_services.db.exec(
-            QStringLiteral("UPDATE 配置文件 SET 全局单号格式 = ?"), { QString::number(mode) })) {
+    if (!Config(m_services.db, m_services.prompter).writeOrderNumberMode(mode)) {
         m_services.prompter.info(QStringLiteral("数据添加失败"), this);
         return;
     }

@@ -8,11 +8,11 @@
 #include "settings/PrinterWindow.h"
 #include "settings/ProductPage.h"
 #include "settings/UserPage.h"
-#include "widgets/WindowPlacement.h"
 #include "store/Config.h"
 #include "store/Database.h"
 #include "store/Session.h"
 #include "ui_SettingsWindow.h"
+#include "widgets/WindowPlacement.h"
 
 namespace tillora {
 
@@ -86,15 +86,15 @@ void SettingsWindow::applyRoleRestrictions()
 // The shop name and the remark, read by one query.
 void SettingsWindow::loadShopAndRemark()
 {
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 配置文件 WHERE 1"));
-    if (!rows) {
+    const auto details = Config(m_services.db, m_services.prompter).readShopDetails();
+    if (!details) {
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
-    if (rows->empty())
+    if (!details->found)
         return;
-    m_ui->编辑框_店名->setText(rows->front().text(QStringLiteral("店名")));
-    m_ui->编辑框_备注->setText(rows->front().text(QStringLiteral("备注")));
+    m_ui->编辑框_店名->setText(details->name);
+    m_ui->编辑框_备注->setText(details->remark);
 }
 
 void SettingsWindow::connectPrintSwitches()
@@ -166,8 +166,8 @@ void SettingsWindow::saveSettings()
 {
     if (!distancesInRange())
         return;
-    if (!m_services.db.exec(QStringLiteral("UPDATE 配置文件 SET 店名=?, 备注=? WHERE ID=1"),
-            { m_ui->编辑框_店名->text(), m_ui->编辑框_备注->text() })) {
+    if (!Config(m_services.db, m_services.prompter)
+             .writeShopDetails(m_ui->编辑框_店名->text(), m_ui->编辑框_备注->text())) {
         m_services.prompter.info(QStringLiteral("数据添加失败!"), this);
         return;
     }

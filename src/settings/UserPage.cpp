@@ -1,12 +1,13 @@
 #include "settings/UserPage.h"
 
-#include "widgets/ReportList.h"
 #include "platform/Prompter.h"
 #include "settings/AddUserWindow.h"
 #include "settings/EditUserWindow.h"
 #include "store/Database.h"
 #include "store/Session.h"
+#include "store/Users.h"
 #include "ui_SettingsWindow.h"
+#include "widgets/ReportList.h"
 
 #include <QSignalBlocker>
 
@@ -36,12 +37,13 @@ void UserPage::FillUserList()
     const QSignalBlocker quiet(list);
     m_selected.reset();
     list->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 用户登录"));
-    if (!rows) {
+    const auto users = Users::all(m_services.db);
+    if (!users) {
         m_services.prompter.info(QStringLiteral("查询失败！"), m_owner);
         return;
     }
-    ReportList::fill(list, *rows, { QStringLiteral("用户名"), QStringLiteral("权限") });
+    for (const User& user : *users)
+        ReportList::append(list, { user.name, user.role }, user.id);
     list->setCurrentItem(nullptr);
 }
 
@@ -88,7 +90,7 @@ void UserPage::deleteUser()
     if (!prompter.askYesNo(QStringLiteral("真的要删除用户 ") + m_selected->name + QStringLiteral(" 吗？"),
             QStringLiteral("注意"), Prompter::Icon::None, m_owner))
         return;
-    if (m_services.db.exec(QStringLiteral("DELETE FROM 用户登录 WHERE ID=?"), { m_selected->id }))
+    if (Users::remove(m_services.db, m_selected->id))
         FillUserList();
     else
         prompter.info(QStringLiteral("数据删除失败"), m_owner);

@@ -2,7 +2,6 @@
 
 #include "common/Numbers.h"
 #include "platform/Prompter.h"
-#include "store/Database.h"
 
 #include <QSet>
 #include <algorithm>
@@ -42,7 +41,7 @@ const QSet<QString>& columns()
 
 } // namespace
 
-Config::Config(Database& db, Prompter& prompter)
+Config::Config(Connection& db, Prompter& prompter)
     : m_db(db)
     , m_prompter(prompter)
 {
@@ -54,13 +53,18 @@ bool Config::isColumn(const QString& column)
 }
 
 // One column of the first row; std::nullopt when the query fails. Only the
-// column asked for is read: the row also holds the logo picture.
-std::optional<QString> Config::readColumn(const QString& column, const QString& where)
+// column asked for is read: the row also holds the logo picture. A name that
+// is no column gives no rows.
+std::optional<Rows> Config::readColumnRows(const QString& column, const QString& where)
 {
     if (!isColumn(column))
-        return QString();
-    const auto rows
-        = m_db.query(QStringLiteral("SELECT [%1] FROM 配置文件 WHERE %2 LIMIT 1").arg(column, where));
+        return Rows();
+    return m_db.query(QStringLiteral("SELECT [%1] FROM 配置文件 WHERE %2 LIMIT 1").arg(column, where));
+}
+
+std::optional<QString> Config::readColumn(const QString& column, const QString& where)
+{
+    const auto rows = readColumnRows(column, where);
     if (!rows)
         return std::nullopt;
     return rows->empty() ? QString() : rows->front().text(1);
@@ -122,11 +126,72 @@ bool Config::readPrintLogo()
     return *text == yes();
 }
 
-bool Config::writeText(const QString& column, const QString& value)
+bool Config::writeValue(const QString& column, const QVariant& value)
 {
     if (!isColumn(column))
         return false;
     return m_db.exec(QStringLiteral("UPDATE 配置文件 SET [%1] = ? WHERE ID = 1").arg(column), { value });
+}
+
+bool Config::writeText(const QString& column, const QString& value)
+{
+    return writeValue(column, value);
+}
+
+std::optional<ShopDetails> Config::readShopDetails()
+{
+    const auto rows = m_db.query(QStringLiteral("SELECT 店名, 备注 FROM 配置文件 WHERE 1 LIMIT 1"));
+    if (!rows)
+        return std::nullopt;
+    ShopDetails details;
+    if (!rows->empty()) {
+        details.found = true;
+        details.name = rows->front().text(QStringLiteral("店名"));
+        details.remark = rows->front().text(QStringLiteral("备注"));
+    }
+    return details;
+}
+
+bool Config::writeShopDetails(const QString& name, const QString& remark)
+{
+    return m_db.exec(QStringLiteral("UPDATE 配置文件 SET 店名=?, 备注=? WHERE ID=1"), { name, remark });
+}
+
+bool Config::writeOrderNumberMode(int mode)
+{
+    return m_db.exec(QStringLiteral("UPDATE 配置文件 SET 全局单号格式 = ?"), { QString::number(mode) });
+}
+
+std::optional<QByteArray> Config::readLogo()
+{
+    const auto rows = readColumnRows(QStringLiteral("logo"), QStringLiteral("[ID]=1"));
+    if (!rows)
+        return std::nullopt;
+    return rows->empty() ? QByteArray() : rows->front().bytes(1);
+}
+
+bool Config::writeLogo(const QByteArray& picture)
+{
+    return writeValue(QStringLiteral("logo"), picture);
+}
+
+bool Config::readLogoNumber(const QString& column, int& value)
+{
+    const auto rows = readColumnRows(column, QStringLiteral("[ID]=1"));
+    if (!rows)
+        return false;
+    if (!rows->empty())
+        value = int(rows->front().integer(1));
+    return true;
+}
+
+bool Config::writeLogoNumber(const QString& column, const QString& text)
+{
+    // The logo columns hold whole numbers only; a text that is none is bound as
+    // it is so that the column's check refuses it.
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return writeValue(column, ok ? QVariant(number) : QVariant(text));
 }
 
 } // namespace tillora

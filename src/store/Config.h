@@ -1,18 +1,31 @@
 #pragma once
 
+#include "store/Connection.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace tillora {
 
-class Database;
 class Prompter;
 
-// Reads and writes the one row of 配置文件. Readers report a failed query
-// themselves and return the empty text, false or 0, as the callers expect.
+// The shop's name and the remark printed under each receipt.
+struct ShopDetails {
+    // False when the record has no row; the texts are then empty.
+    bool found = false;
+    QString name;
+    QString remark;
+};
+
+// Reads and writes the one row of 配置文件. The readers of texts, yes/no
+// switches and distances report a failed query themselves and return the empty
+// text, false or 0, as their callers expect; every other operation returns the
+// failure and leaves the message to the caller.
 class Config {
 public:
-    Config(Database& db, Prompter& prompter);
+    Config(Connection& db, Prompter& prompter);
 
     static QString yes() { return QStringLiteral("真"); }
     static QString no() { return QStringLiteral("假"); }
@@ -34,13 +47,36 @@ public:
     bool writeText(const QString& column, const QString& value);
     bool writeYesNo(const QString& column, bool value) { return writeText(column, yesNo(value)); }
 
+    // The shop's name and remark; nothing when the query fails.
+    std::optional<ShopDetails> readShopDetails();
+    bool writeShopDetails(const QString& name, const QString& remark);
+
+    // The numbering mode ("1" a fixed prefix, "2" the date), written to every
+    // row of the record, which has one.
+    bool writeOrderNumberMode(int mode);
+
+    // The logo picture's bytes as stored; no bytes when the record has no row,
+    // nothing when the query fails.
+    std::optional<QByteArray> readLogo();
+    bool writeLogo(const QByteArray& picture);
+    // A logo position or size (logo偏差, logo高度, logo宽度): false when the
+    // query fails; value stays as it is when the record has no row.
+    bool readLogoNumber(const QString& column, int& value);
+    // Stores a typed logo position or size. A whole number in the 32-bit range
+    // is stored as that number; any other text ("abc", "2.5", a number beyond
+    // the range) is refused by the column and gives false, instead of being
+    // stored as something else.
+    bool writeLogoNumber(const QString& column, const QString& text);
+
     // Whether column names one of the record's columns.
     static bool isColumn(const QString& column);
 
 private:
+    std::optional<Rows> readColumnRows(const QString& column, const QString& where);
     std::optional<QString> readColumn(const QString& column, const QString& where);
+    bool writeValue(const QString& column, const QVariant& value);
 
-    Database& m_db;
+    Connection& m_db;
     Prompter& m_prompter;
 };
 

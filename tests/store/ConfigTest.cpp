@@ -4,6 +4,7 @@
 #include "support/DataDir.h"
 #include "support/RecordingPrompter.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace tillora;
@@ -89,4 +90,94 @@ TEST_F(ConfigRecord, FailedReadsReportAndYieldEmptyValues)
     }
     EXPECT_EQ(prompter.calls[3].text, QStringLiteral("logo数据打开失败！"));
     EXPECT_EQ(prompter.calls[3].icon, Prompter::Icon::Error);
+}
+
+TEST_F(ConfigRecord, ShopDetailsAndNumberingModeAreStored)
+{
+    const auto read = config.readShopDetails();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->found);
+    EXPECT_EQ(read->name, QStringLiteral("Corvane"));
+    EXPECT_EQ(read->remark, config.readText(QStringLiteral("备注")));
+
+    const QString name = QStringLiteral("O'Brien's \"小店\"");
+    const QString remark = QStringLiteral("谢谢惠顾\r\n欢迎再来'");
+    ASSERT_TRUE(config.writeShopDetails(name, remark));
+    EXPECT_EQ(config.readShopDetails()->name, name);
+    EXPECT_EQ(config.readShopDetails()->remark, remark);
+    // An over-long name fails the whole update: the remark stays too.
+    EXPECT_FALSE(config.writeShopDetails(QString(51, QLatin1Char('x')), QStringLiteral("new")));
+    EXPECT_EQ(config.readShopDetails()->remark, remark);
+
+    for (const int mode : { 1, 2 }) {
+        ASSERT_TRUE(config.writeOrderNumberMode(mode));
+        EXPECT_EQ(config.readText(QStringLiteral("全局单号格式")), QString::number(mode));
+    }
+    EXPECT_TRUE(prompter.calls.empty());
+}
+
+TEST_F(ConfigRecord, LogoPictureAndNumbers)
+{
+    // The new record holds a picture the platform can decode.
+    const auto stored = config.readLogo();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(QImage::fromData(*stored).isNull());
+
+    // Any bytes are kept as they are, zero bytes included.
+    const QByteArray bytes("\x00\x01'\"\xff", 5);
+    ASSERT_TRUE(config.writeLogo(bytes));
+    EXPECT_EQ(config.readLogo(), bytes);
+
+    // A typed number is stored as a whole number; other texts are refused and
+    // leave the stored value.
+    const std::vector<std::pair<QString, bool>> cases = {
+        { QStringLiteral("12"), true },
+        { QStringLiteral("-3"), true },
+        { QStringLiteral("0"), true },
+        { QStringLiteral("2147483647"), true },
+        { QStringLiteral("abc"), false },
+        { QStringLiteral("2.5"), false },
+        { QStringLiteral("2147483648"), false },
+        { QStringLiteral("1'; --"), false },
+        { QString(), false },
+    };
+    int previous = 0;
+    ASSERT_TRUE(config.readLogoNumber(QStringLiteral("logo宽度"), previous));
+    for (const auto& [typed, storedAsNumber] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(config.writeLogoNumber(QStringLiteral("logo宽度"), typed), storedAsNumber);
+        int value = -77;
+        ASSERT_TRUE(config.readLogoNumber(QStringLiteral("logo宽度"), value));
+        EXPECT_EQ(value, storedAsNumber ? typed.toInt() : previous);
+        previous = value;
+    }
+    EXPECT_TRUE(prompter.calls.empty());
+}
+
+TEST_F(ConfigRecord, RecordWithoutARowGivesEmptyValues)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM 配置文件")));
+    const auto details = config.readShopDetails();
+    ASSERT_TRUE(details.has_value());
+    EXPECT_FALSE(details->found);
+    EXPECT_EQ(config.readLogo(), QByteArray());
+    int value = 5;
+    EXPECT_TRUE(config.readLogoNumber(QStringLiteral("logo高度"), value));
+    EXPECT_EQ(value, 5);
+}
+
+TEST_F(ConfigRecord, FailedStatementsOfTheQuietOperationsAreReportedAsFailures)
+{
+    breakTable();
+    EXPECT_FALSE(config.readShopDetails().has_value());
+    EXPECT_FALSE(config.writeShopDetails(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_FALSE(config.writeOrderNumberMode(1));
+    EXPECT_FALSE(config.readLogo().has_value());
+    EXPECT_FALSE(config.writeLogo(QByteArray("x")));
+    int value = 5;
+    EXPECT_FALSE(config.readLogoNumber(QStringLiteral("logo偏差"), value));
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(config.writeLogoNumber(QStringLiteral("logo偏差"), QStringLiteral("1")));
+    // The window shows its own message.
+    EXPECT_TRUE(prompter.calls.empty());
 }
