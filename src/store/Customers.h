@@ -33,8 +33,9 @@ namespace Customers {
 // All customers in the order the database holds them; nothing when the query failed.
 std::optional<std::vector<Customer>> all(Connection& db);
 // The customers the search finds, in the database's order; nothing when the
-// query failed. By part the text matches as SQL LIKE does (ASCII letters
-// without regard to case); exactly, it must equal the stored text.
+// query failed. By part the text is found anywhere as LIKE finds it (ASCII
+// letters without regard to case, % and _ in the text as wildcards);
+// exactly, it must equal the stored text.
 std::optional<std::vector<Customer>> find(Connection& db, const CustomerSearch& search);
 // Stores a new customer; false when the statement failed.
 bool add(Connection& db, const QString& name, const QString& telephone);
