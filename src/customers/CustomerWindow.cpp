@@ -1,9 +1,10 @@
 #include "customers/CustomerWindow.h"
 
-#include "widgets/ReportList.h"
 #include "platform/Prompter.h"
+#include "store/Customers.h"
 #include "store/Database.h"
 #include "ui_CustomerWindow.h"
+#include "widgets/ReportList.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -11,14 +12,6 @@
 namespace tillora {
 
 namespace {
-
-const QString kAllCustomers = QStringLiteral("SELECT * FROM 客户资料");
-
-// A LIKE pattern that finds the text anywhere in the column.
-QString containing(const QString& text)
-{
-    return QLatin1Char('%') + text + QLatin1Char('%');
-}
 
 // Splits a caption into the given number of lines of nearly equal length.
 QString balancedLines(const QString& caption, int lines)
@@ -74,6 +67,7 @@ CustomerWindow::CustomerWindow(Services services, QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::CustomerWindow>())
     , m_services(services)
+    , m_listSearch(std::make_unique<CustomerSearch>())
 {
     m_ui->setupUi(this);
     setFixedSize(size());
@@ -85,7 +79,7 @@ CustomerWindow::CustomerWindow(Services services, QWidget* parent)
     connect(m_ui->按钮_修改, &QPushButton::clicked, this, &CustomerWindow::modifyCustomer);
     connect(m_ui->按钮_删除, &QPushButton::clicked, this, &CustomerWindow::deleteCustomer);
     connect(m_ui->按钮__查询, &QPushButton::clicked, this, &CustomerWindow::search);
-    FillCustomerList(kAllCustomers);
+    FillCustomerList();
     // The name box, not the list, takes the focus when the window opens: a list
     // that takes the keyboard focus makes its first row current by itself, and
     // 修改 or 删除 would then act on a row nobody chose.
@@ -94,28 +88,36 @@ CustomerWindow::CustomerWindow(Services services, QWidget* parent)
 
 CustomerWindow::~CustomerWindow() = default;
 
-void CustomerWindow::FillCustomerList(const QString& statement, const QVariantList& params)
+void CustomerWindow::FillCustomerList()
 {
-    m_listStatement = statement;
-    m_listParams = params;
+    FillCustomerList(CustomerSearch {});
+}
+
+void CustomerWindow::FillCustomerList(const CustomerSearch& search)
+{
+    *m_listSearch = search;
     QTreeWidget* list = m_ui->超级列表框1;
     // The rows are replaced: no row is chosen until one is made current again,
     // so that 修改 and 删除 never act on a position of the old list.
     list->clear();
     m_currentRow = -1;
-    const auto rows = m_services.db.query(statement, params);
-    if (!rows) {
+    const auto customers = Customers::find(m_services.db, search);
+    if (!customers) {
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
-    ReportList::fill(list, *rows, { QStringLiteral("姓名"), QStringLiteral("电话") });
+    ReportList::fill(
+        list, int(customers->size()), [&](int i) { return (*customers)[i].id; },
+        [&](int i) {
+            return QStringList { (*customers)[i].name, (*customers)[i].telephone };
+        });
 }
 
 void CustomerWindow::ResetCustomerForm()
 {
     m_ui->编辑框_客户->clear();
     m_ui->编辑框_电话->clear();
-    FillCustomerList(kAllCustomers);
+    FillCustomerList();
 }
 
 void CustomerWindow::currentItemChanged(QTreeWidgetItem* current)
@@ -140,8 +142,7 @@ std::optional<qint64> CustomerWindow::chosenId(const QString& missingText)
 // Empty texts are accepted: a customer may have no name or number.
 void CustomerWindow::addCustomer()
 {
-    if (!m_services.db.exec(QStringLiteral("INSERT INTO [客户资料] (姓名, 电话) VALUES (?, ?)"),
-            { m_ui->编辑框_客户->text(), m_ui->编辑框_电话->text() })) {
+    if (!Customers::add(m_services.db, m_ui->编辑框_客户->text(), m_ui->编辑框_电话->text())) {
         m_services.prompter.info(QStringLiteral("添加失败！"), this);
         return;
     }
@@ -153,8 +154,7 @@ void CustomerWindow::modifyCustomer()
     const auto id = chosenId(QStringLiteral("请选择要修改的行！"));
     if (!id)
         return;
-    if (!m_services.db.exec(QStringLiteral("UPDATE 客户资料 SET 姓名=?, 电话=? WHERE ID=?"),
-            { m_ui->编辑框_客户->text(), m_ui->编辑框_电话->text(), *id })) {
+    if (!Customers::modify(m_services.db, *id, m_ui->编辑框_客户->text(), m_ui->编辑框_电话->text())) {
         m_services.prompter.info(QStringLiteral("数据添加失败"), this);
         return;
     }
@@ -167,7 +167,7 @@ void CustomerWindow::deleteCustomer()
     const auto id = chosenId(QStringLiteral("请选择要删除的行！"));
     if (!id)
         return;
-    if (!m_services.db.exec(QStringLiteral("DELETE FROM 客户资料 WHERE ID=?"), { *id })) {
+    if (!Customers::remove(m_services.db, *id)) {
         m_services.prompter.info(QStringLiteral("数据删除失败"), this);
         return;
     }
@@ -181,24 +181,12 @@ void CustomerWindow::search()
     const QString name = m_ui->编辑框3->text();
     const QString number = m_ui->编辑框4->text();
     const bool byPart = m_ui->选择框1->isChecked();
-    if (!name.isEmpty()) {
-        if (byPart)
-            FillCustomerList(
-                QStringLiteral("SELECT * FROM 客户资料 WHERE 姓名 LIKE ?"), { containing(name) });
-        else
-            FillCustomerList(QStringLiteral("SELECT * FROM 客户资料 WHERE 姓名=?"), { name });
-    } else if (!number.isEmpty()) {
-        if (byPart)
-            FillCustomerList(
-                QStringLiteral("SELECT * FROM 客户资料 WHERE 电话 LIKE ?"), { containing(number) });
-        else
-            FillCustomerList(QStringLiteral("SELECT * FROM 客户资料 WHERE 电话=?"), { number });
-    } else {
-        // Copies: the call replaces the remembered statement with itself.
-        const QString statement = m_listStatement;
-        const QVariantList params = m_listParams;
-        FillCustomerList(statement, params);
-    }
+    if (!name.isEmpty())
+        FillCustomerList({ CustomerSearch::Field::Name, byPart, name });
+    else if (!number.isEmpty())
+        FillCustomerList({ CustomerSearch::Field::Telephone, byPart, number });
+    else
+        FillCustomerList(*m_listSearch);
 }
 
 } // namespace tillora

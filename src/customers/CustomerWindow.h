@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QString>
-#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -16,6 +15,8 @@ class CustomerWindow;
 class QTreeWidgetItem;
 
 namespace tillora {
+
+struct CustomerSearch;
 
 // A check box whose caption wraps onto further lines, in a smaller font if it
 // must, when it does not fit beside the box on one line: "模糊查找" stands in a
@@ -38,9 +39,11 @@ public:
 
     Ui::CustomerWindow& ui() { return *m_ui; }
 
-    // Refills the list from a SELECT on 客户资料 with its bound values, and
-    // remembers both for a search with both search boxes empty.
-    void FillCustomerList(const QString& statement, const QVariantList& params = {});
+    // Refills the list with the customers the search finds (all of them when
+    // none is given), and remembers the search for a search with both search
+    // boxes empty.
+    void FillCustomerList();
+    void FillCustomerList(const CustomerSearch& search);
     // Empties the form boxes and lists all customers.
     void ResetCustomerForm();
 
@@ -58,8 +61,7 @@ private:
     std::unique_ptr<Ui::CustomerWindow> m_ui;
     Services m_services;
     int m_currentRow = -1;
-    QString m_listStatement;
-    QVariantList m_listParams;
+    std::unique_ptr<CustomerSearch> m_listSearch;
 };
 
 } // namespace tillora

@@ -5,11 +5,11 @@
 #include "common/Text.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
-#include "store/Database.h"
+#include "store/Sales.h"
 
 namespace tillora {
 
-OrderNumbers::OrderNumbers(Database& db, Prompter& prompter, const Clock& clock)
+OrderNumbers::OrderNumbers(Connection& db, Prompter& prompter, const Clock& clock)
     : m_db(db)
     , m_prompter(prompter)
     , m_clock(clock)
@@ -23,34 +23,32 @@ void OrderNumbers::reportQueryFailure()
 
 void OrderNumbers::readMode(int& mode)
 {
-    // Only a row whose mode reads as a non-zero number counts.
-    const auto rows = m_db.query(
-        QStringLiteral("SELECT 全局单号格式 FROM 配置文件 WHERE CAST(全局单号格式 AS INTEGER) <> 0"));
-    if (!rows) {
+    const auto stored = Sales::numberingMode(m_db);
+    if (!stored) {
         reportQueryFailure();
         return;
     }
-    mode = rows->empty() ? 0 : wholeFromText(rows->front().text(QStringLiteral("全局单号格式")));
+    mode = *stored;
 }
 
 QString OrderNumbers::customPrefix()
 {
-    const auto rows = m_db.query(QStringLiteral("SELECT 单号格式 FROM 配置文件 WHERE ID=1"));
-    if (!rows) {
+    const auto prefix = Sales::customOrderPrefix(m_db);
+    if (!prefix) {
         reportQueryFailure();
         return QString();
     }
-    return rows->empty() ? QString() : rows->front().text(QStringLiteral("单号格式"));
+    return *prefix;
 }
 
 QString OrderNumbers::newestRecordId()
 {
-    const auto rows = m_db.query(QStringLiteral("SELECT ID FROM [销售记录] ORDER BY ID DESC LIMIT 1"));
-    if (!rows) {
+    const auto id = Sales::newestSaleId(m_db);
+    if (!id) {
         reportQueryFailure();
         return QString();
     }
-    return rows->empty() ? QString() : rows->front().text(1);
+    return *id == 0 ? QString() : QString::number(*id);
 }
 
 QString OrderNumbers::newestOrderNumber()
@@ -58,12 +56,12 @@ QString OrderNumbers::newestOrderNumber()
     const QString id = newestRecordId();
     if (id.isEmpty())
         return QString();
-    const auto rows = m_db.query(QStringLiteral("SELECT * FROM 销售记录 WHERE ID=?"), { id.toLongLong() });
-    if (!rows) {
+    const auto number = Sales::orderNumberOf(m_db, id.toLongLong());
+    if (!number) {
         reportQueryFailure();
         return QString();
     }
-    return rows->empty() ? QString() : rows->front().text(2);
+    return *number;
 }
 
 QString OrderNumbers::prefixFor(int mode)

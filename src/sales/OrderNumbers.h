@@ -5,14 +5,14 @@
 namespace tillora {
 
 class Clock;
-class Database;
+class Connection;
 class Prompter;
 
 // Order numbers: a prefix (fixed text for mode 1, the date stamp otherwise)
 // followed by a seven-digit sequence that runs on from the newest stored sale.
 class OrderNumbers {
 public:
-    OrderNumbers(Database& db, Prompter& prompter, const Clock& clock);
+    OrderNumbers(Connection& db, Prompter& prompter, const Clock& clock);
 
     // The numbering mode as stored (全局单号格式 read as a whole number; 0 when
     // no row holds a non-zero mode). On a failed query mode keeps its value.
@@ -37,7 +37,7 @@ private:
     QString prefixFor(int mode);
     void reportQueryFailure();
 
-    Database& m_db;
+    Connection& m_db;
     Prompter& m_prompter;
     const Clock& m_clock;
 };

@@ -5,7 +5,9 @@
 #include "platform/Prompter.h"
 #include "sales/Sale.h"
 #include "store/Config.h"
+#include "store/Customers.h"
 #include "store/Database.h"
+#include "store/PaymentMethods.h"
 #include "ui_SalesWindow.h"
 
 #include <QRegularExpressionValidator>
@@ -125,13 +127,13 @@ void PaymentPanel::FillPaymentDropDown()
 {
     QComboBox* box = m_ui.组合框_付款方式;
     box->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 付款方式"));
-    if (!rows) {
+    const auto methods = PaymentMethods::all(m_services.db);
+    if (!methods) {
         m_services.prompter.info(QStringLiteral("查询失败！"), m_owner);
         return;
     }
-    for (const Row& row : *rows)
-        box->addItem(row.text(QStringLiteral("方式")), 0);
+    for (const PaymentMethod& method : *methods)
+        box->addItem(method.name, 0);
 }
 
 bool PaymentPanel::writeChoice(const QString& column, bool on)
@@ -188,15 +190,14 @@ void PaymentPanel::refillCustomerLists()
 {
     m_ui.组合框_电话->clear();
     m_ui.组合框_客户->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 客户资料"));
-    if (!rows) {
+    const auto customers = Customers::all(m_services.db);
+    if (!customers) {
         m_services.prompter.info(QStringLiteral("查询失败！"), m_owner);
         return;
     }
-    for (const Row& row : *rows) {
-        const qint64 id = row.integer(QStringLiteral("ID"));
-        m_ui.组合框_电话->addItem(row.text(QStringLiteral("电话")), id);
-        m_ui.组合框_客户->addItem(row.text(QStringLiteral("姓名")), id);
+    for (const Customer& customer : *customers) {
+        m_ui.组合框_电话->addItem(customer.telephone, customer.id);
+        m_ui.组合框_客户->addItem(customer.name, customer.id);
     }
 }
 

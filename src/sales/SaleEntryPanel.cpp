@@ -1,13 +1,14 @@
 #include "sales/SaleEntryPanel.h"
 
-#include "widgets/ReportList.h"
 #include "common/Money.h"
 #include "common/Numbers.h"
 #include "common/Text.h"
 #include "platform/Prompter.h"
 #include "sales/Sale.h"
 #include "store/Database.h"
+#include "store/Products.h"
 #include "ui_SalesWindow.h"
+#include "widgets/ReportList.h"
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -17,9 +18,6 @@
 namespace tillora {
 
 namespace {
-
-const QString kProductLookup
-    = QStringLiteral("SELECT * FROM 商品名称 WHERE ID = (SELECT max(ID) FROM 商品名称 WHERE 名称 LIKE ?)");
 
 // One notch away from the user is -1, towards the user +1; a sideways turn
 // (tilting the wheel, a touchpad's horizontal swipe) is no step at all.
@@ -161,8 +159,7 @@ bool SaleEntryPanel::rememberNewProduct()
 {
     if (!m_rememberedMatch.isEmpty() || m_productRemembered)
         return true;
-    if (!m_services.db.exec(QStringLiteral("INSERT INTO [商品名称] (名称, 单价) VALUES (?, ?)"),
-            { m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()) })) {
+    if (!Products::add(m_services.db, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()))) {
         m_services.prompter.info(QStringLiteral("添加失败！"), m_owner);
         return false;
     }
@@ -271,19 +268,18 @@ void SaleEntryPanel::lookUpProduct()
 {
     QLineEdit* box = m_ui.编辑框_名称;
     const QString typed = box->text();
-    const auto rows = m_services.db.query(kProductLookup, { typed + QLatin1Char('%') });
-    if (!rows) {
+    const ProductMatch match = Products::newestStartingWith(m_services.db, typed);
+    if (match.failed) {
         m_services.prompter.info(QStringLiteral("查询失败！"), m_owner);
         return;
     }
-    if (rows->empty())
+    if (!match.newest)
         return;
-    m_rememberedMatch = rows->front().text(QStringLiteral("名称"));
+    m_rememberedMatch = match.newest->name;
     // Each key release finds the same product again while its name is typed on:
     // the price box is written only when its text changes.
-    const QString price = rows->front().text(QStringLiteral("单价"));
-    if (m_ui.编辑框_单价->text() != price)
-        m_ui.编辑框_单价->setText(price);
+    if (m_ui.编辑框_单价->text() != match.newest->price)
+        m_ui.编辑框_单价->setText(match.newest->price);
     // Only the first byte is compared, so only the first characters are encoded.
     const QByteArray matchStart = gbkBytes(gbkLeft(m_rememberedMatch, 2));
     if (matchStart.isEmpty() || gbkBytes(gbkLeft(typed, 2)).front() != matchStart.front())
@@ -297,13 +293,13 @@ void SaleEntryPanel::fillNameDropDown()
 {
     QComboBox* box = m_ui.组合框_名称;
     box->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 商品名称"));
-    if (!rows) {
+    const auto products = Products::all(m_services.db);
+    if (!products) {
         m_services.prompter.info(QStringLiteral("查询失败！"), m_owner);
         return;
     }
-    for (const Row& row : *rows)
-        box->addItem(row.text(QStringLiteral("名称")), wholeFromText(row.text(QStringLiteral("单价"))));
+    for (const Product& product : *products)
+        box->addItem(product.name, wholeFromText(product.price));
 }
 
 void SaleEntryPanel::nameItemPicked(int index)

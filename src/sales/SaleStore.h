@@ -8,7 +8,7 @@
 
 namespace tillora {
 
-class Database;
+class Connection;
 
 // What a saved sale stores: one 销售记录 row and one 销售详情 row per line.
 struct SaleRecord {
@@ -24,6 +24,6 @@ struct SaleRecord {
 // Stores the record and all its lines in one transaction: either the whole sale
 // is stored or nothing of it. Returns the new record's ID, or 0 on failure.
 // The record's remark is stored with a blank after it, each line's with a blank before.
-qint64 storeSale(Database& db, const SaleRecord& sale);
+qint64 storeSale(Connection& db, const SaleRecord& sale);
 
 } // namespace tillora

@@ -1,15 +1,12 @@
 #include "settings/PaymentMethodWindow.h"
 
-#include "widgets/ReportList.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
+#include "store/PaymentMethods.h"
 #include "ui_PaymentMethodWindow.h"
+#include "widgets/ReportList.h"
 
 namespace tillora {
-
-namespace {
-const QString kMethodColumn = QStringLiteral("方式");
-}
 
 PaymentMethodWindow::PaymentMethodWindow(Services services, QWidget* parent)
     : QDialog(parent)
@@ -61,12 +58,14 @@ void PaymentMethodWindow::FillPaymentList()
     // so that 修改 and 删除 never act on a position of the old list.
     list->clear();
     m_currentRow = -1;
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 付款方式"));
-    if (!rows) {
+    const auto methods = PaymentMethods::all(m_services.db);
+    if (!methods) {
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
-    ReportList::fill(list, *rows, { kMethodColumn });
+    ReportList::fill(
+        list, int(methods->size()), [&](int i) { return (*methods)[i].id; },
+        [&](int i) { return QStringList { (*methods)[i].name }; });
 }
 
 void PaymentMethodWindow::currentItemChanged(QTreeWidgetItem* current)
@@ -93,7 +92,7 @@ void PaymentMethodWindow::addMethod()
         m_services.prompter.info(QStringLiteral("不能为空"), this);
         return;
     }
-    if (!m_services.db.exec(QStringLiteral("INSERT INTO [付款方式] (方式) VALUES (?)"), { name })) {
+    if (!PaymentMethods::add(m_services.db, name)) {
         m_services.prompter.info(QStringLiteral("添加失败！"), this);
         return;
     }
@@ -106,8 +105,7 @@ void PaymentMethodWindow::modifyMethod()
     const auto id = chosenId(QStringLiteral("请选择要修改的行！"));
     if (!id)
         return;
-    if (!m_services.db.exec(
-            QStringLiteral("UPDATE 付款方式 SET 方式=? WHERE ID=?"), { m_ui->编辑框1->text(), *id })) {
+    if (!PaymentMethods::rename(m_services.db, *id, m_ui->编辑框1->text())) {
         m_services.prompter.info(QStringLiteral("数据修改失败"), this);
         return;
     }
@@ -120,7 +118,7 @@ void PaymentMethodWindow::deleteMethod()
     const auto id = chosenId(QStringLiteral("请选择要删除的行！"));
     if (!id)
         return;
-    if (!m_services.db.exec(QStringLiteral("DELETE FROM 付款方式 WHERE ID=?"), { *id })) {
+    if (!PaymentMethods::remove(m_services.db, *id)) {
         m_services.prompter.info(QStringLiteral("数据删除失败"), this);
         return;
     }

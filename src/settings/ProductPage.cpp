@@ -1,10 +1,11 @@
 #include "settings/ProductPage.h"
 
-#include "widgets/ReportList.h"
 #include "common/Numbers.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
+#include "store/Products.h"
 #include "ui_SettingsWindow.h"
+#include "widgets/ReportList.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -48,12 +49,16 @@ void ProductPage::FillProductList()
     const QSignalBlocker quiet(list);
     m_selectedId.reset();
     list->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 商品名称"));
-    if (!rows) {
+    const auto products = Products::all(m_services.db);
+    if (!products) {
         m_services.prompter.info(QStringLiteral("查询失败！"), m_owner);
         return;
     }
-    ReportList::fill(list, *rows, { QStringLiteral("名称"), QStringLiteral("单价") });
+    ReportList::fill(
+        list, int(products->size()), [&](int i) { return (*products)[i].id; },
+        [&](int i) {
+            return QStringList { (*products)[i].name, (*products)[i].price };
+        });
     list->setCurrentItem(nullptr);
 }
 
@@ -114,8 +119,7 @@ void ProductPage::addProduct()
         prompter.info(QStringLiteral("商品名称不能为空！"), m_owner);
     } else if (!priceIsNumber()) {
         // refused with its message
-    } else if (m_services.db.exec(QStringLiteral("INSERT INTO [商品名称] (名称, 单价) VALUES (?, ?)"),
-                   { m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()) })) {
+    } else if (Products::add(m_services.db, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()))) {
         refillAfterChange();
     } else {
         prompter.info(QStringLiteral("添加失败！"), m_owner);
@@ -126,8 +130,8 @@ void ProductPage::addProduct()
 void ProductPage::modifyProduct()
 {
     if (rowChosenOrAsk() && priceIsNumber()) {
-        if (m_services.db.exec(QStringLiteral("UPDATE 商品名称 SET 名称=?, 单价=? WHERE ID=?"),
-                { m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()), *m_selectedId }))
+        if (Products::modify(
+                m_services.db, *m_selectedId, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text())))
             refillAfterChange();
         else
             m_services.prompter.info(QStringLiteral("数据添加失败"), m_owner);
@@ -138,7 +142,7 @@ void ProductPage::modifyProduct()
 void ProductPage::deleteProduct()
 {
     if (rowChosenOrAsk()) {
-        if (m_services.db.exec(QStringLiteral("DELETE FROM 商品名称 WHERE ID=?"), { *m_selectedId }))
+        if (Products::remove(m_services.db, *m_selectedId))
             refillAfterChange();
         else
             m_services.prompter.info(QStringLiteral("数据删除失败"), m_owner);

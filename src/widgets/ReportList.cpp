@@ -160,6 +160,17 @@ void fill(QTreeWidget* list, const Rows& rows, const std::function<QStringList(c
     list->addTopLevelItems(items);
 }
 
+void fill(QTreeWidget* list, int count, const std::function<qint64(int)>& tagOf,
+    const std::function<QStringList(int)>& cellsOf)
+{
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items << makeItem(list, i + 1, cellsOf(i), tagOf(i));
+    list->addTopLevelItems(items);
+}
+
 void fill(QTreeWidget* list, const Rows& rows, const QStringList& columns)
 {
     fill(list, rows, [&columns](const Row& row) {
