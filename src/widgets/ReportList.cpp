@@ -160,6 +160,17 @@ void fill(QTreeWidget* list, const Rows& rows, const std::function<QStringList(c
     list->addTopLevelItems(items);
 }
 
+void fill(QTreeWidget* list, qsizetype count, const std::function<QStringList(qsizetype)>& cellsAt,
+    const std::function<qint64(qsizetype)>& tagAt)
+{
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        items << makeItem(list, int(i) + 1, cellsAt(i), tagAt(i));
+    list->addTopLevelItems(items);
+}
+
 void fill(QTreeWidget* list, const Rows& rows, const QStringList& columns)
 {
     fill(list, rows, [&columns](const Row& row) {
