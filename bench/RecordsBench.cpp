@@ -6,6 +6,7 @@
 #include "records/QueryWindow.h"
 #include "records/RecordsWindow.h"
 #include "store/Database.h"
+#include "store/SalesRecords.h"
 #include "ui_QueryWindow.h"
 #include "ui_RecordsWindow.h"
 
@@ -156,7 +157,16 @@ void runRecords()
         records.ui().超级列表框1->topLevelItemCount());
     printRow("fuzzy query, list filled", summarize(fuzzy));
     // Exporting a full sheet of the records list.
-    records.FillRecordList(QStringLiteral("SELECT * FROM 销售记录 LIMIT 65535"));
+    {
+        std::vector<tillora::SavedSale> sheet;
+        const auto rows = db.query(QStringLiteral("SELECT * FROM 销售记录 LIMIT 65535"));
+        for (const tillora::Row& row : rows ? *rows : tillora::Rows {})
+            sheet.push_back({ row.integer(QStringLiteral("ID")), row.text(QStringLiteral("销售票号")),
+                row.text(QStringLiteral("销售时间")), row.text(QStringLiteral("数量")),
+                row.text(QStringLiteral("金额")), row.text(QStringLiteral("收银员")),
+                row.text(QStringLiteral("备注")) });
+        records.FillRecordList(sheet);
+    }
     bench.prompter.savePath = bench.dir.filePath(QStringLiteral("export.xls"));
     std::vector<double> exporting;
     for (int i = 0; i < 5; ++i)

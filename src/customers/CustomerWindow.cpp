@@ -107,10 +107,11 @@ void CustomerWindow::FillCustomerList(const CustomerSearch& search)
         return;
     }
     ReportList::fill(
-        list, int(customers->size()), [&](int i) { return (*customers)[i].id; },
-        [&](int i) {
-            return QStringList { (*customers)[i].name, (*customers)[i].telephone };
-        });
+        list, qsizetype(customers->size()),
+        [&](qsizetype i) {
+            return QStringList { (*customers)[size_t(i)].name, (*customers)[size_t(i)].telephone };
+        },
+        [&](qsizetype i) { return (*customers)[size_t(i)].id; });
 }
 
 void CustomerWindow::ResetCustomerForm()

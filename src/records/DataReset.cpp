@@ -5,12 +5,11 @@
 #include "platform/Prompter.h"
 #include "records/DatabaseTarget.h"
 #include "store/Database.h"
+#include "store/DatabaseBackup.h"
 #include "store/TemplateDatabase.h"
 #include "store/TemporaryFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace tillora {
 
@@ -18,34 +17,6 @@ DataReset::DataReset(Services services, std::function<void()> restart)
     : m_services(services)
     , m_restart(std::move(restart))
 {
-}
-
-bool DataReset::backUp(Database& db, const QString& target)
-{
-    const QFileInfo info(target);
-    const QString temporary = TemporaryFiles::besideTarget(target);
-    bool copied = false;
-    {
-        // No write can happen while the file is copied.
-        Transaction hold(db);
-        copied = hold.isActive() && QFile::copy(db.path(), temporary);
-    }
-    bool sound = false;
-    if (copied) {
-        Database copy;
-        if (copy.open(temporary, QString::fromLatin1(kDatabasePassword))) {
-            const auto check = copy.query(QStringLiteral("PRAGMA integrity_check"));
-            sound = check && !check->empty() && check->front().text(1) == QLatin1String("ok");
-        }
-    }
-    if (!sound
-        || std::rename(QFile::encodeName(temporary).constData(),
-               QFile::encodeName(info.absoluteFilePath()).constData())
-            != 0) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
 }
 
 void DataReset::run(QWidget* owner)
@@ -76,7 +47,7 @@ void DataReset::run(QWidget* owner)
     }
     // Copies of an earlier run that was killed while backing up.
     TemporaryFiles::removeLeftovers(QFileInfo(target).absolutePath());
-    if (backUp(db, target)) {
+    if (backUpDatabase(db, target)) {
         db.close();
         // The template replaces the file in one rename, only after a good backup;
         // a failed write leaves the database as it was.

@@ -18,10 +18,6 @@ public:
 
     void run(QWidget* owner);
 
-    // A consistent copy of the open database at target, checked to open with the
-    // password; written beside target and renamed into place.
-    static bool backUp(Database& db, const QString& target);
-
 private:
     Services m_services;
     std::function<void()> m_restart;

@@ -1,13 +1,14 @@
 #include "records/QueryWindow.h"
 
-#include "widgets/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "records/RecordsWindow.h"
 #include "store/Database.h"
+#include "store/SalesRecords.h"
 #include "ui_QueryWindow.h"
+#include "widgets/WindowPlacement.h"
 
 namespace tillora {
 
@@ -15,11 +16,6 @@ namespace {
 
 const QString kExplanation = QStringLiteral(
     "\r\n* 模糊查找   \r\n1.不一定准确\r\n2.很方便使用\r\n\r\n*精确查找\r\n1.所有条件勾选\r\n2.准确率高");
-
-QString containing(const QString& text)
-{
-    return QLatin1Char('%') + text + QLatin1Char('%');
-}
 
 } // namespace
 
@@ -76,58 +72,29 @@ void QueryWindow::FillCashierBox()
 {
     QComboBox* box = m_ui->组合框_收银员;
     box->clear();
-    const auto rows = m_services.db.query(QStringLiteral("SELECT * FROM 用户登录"));
-    if (!rows) {
+    const auto cashiers = SalesRecords(m_services.db).cashiers();
+    if (!cashiers) {
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
-    for (const Row& row : *rows)
-        box->addItem(row.text(QStringLiteral("用户名")), row.integer(QStringLiteral("ID")));
+    for (const Cashier& cashier : *cashiers)
+        box->addItem(cashier.name, cashier.id);
     box->setCurrentIndex(-1);
     box->clearEditText();
 }
 
-// The range runs from midnight of the start day to the end box's moment, in the
-// stored form of 销售时间 so that its index serves the comparison. Every typed
-// text goes in as a bound value.
+// The range runs from midnight of the start day to the end box's moment.
+// Every box is read, ticked or not.
 void QueryWindow::runQuery()
 {
-    const QString start = StoredDateTime(QDateTime(m_ui->日期框1->date(), QTime(0, 0)));
-    const QString end = StoredDateTime(m_ui->日期框2->dateTime());
-    const QString quantity = m_ui->编辑框_数量1->text();
-    const QString amount = m_ui->编辑框_销售金额1->text();
-    const QString cashier = m_ui->组合框_收银员->currentText();
-
-    QString statement = QStringLiteral("SELECT * FROM 销售记录 WHERE 销售时间 BETWEEN ? AND ?");
-    QVariantList params { start, end };
-    if (m_ui->单选框_模糊->isChecked()) {
-        // Any typed text contained in its column lists the record. An empty box
-        // is left out: its pattern would contain every value and list every
-        // record of the range whatever the other boxes hold.
-        QStringList alternatives;
-        if (!amount.isEmpty()) {
-            alternatives << QStringLiteral("金额 LIKE ?");
-            params << containing(MoneyText(amount));
-        }
-        if (!quantity.isEmpty()) {
-            alternatives << QStringLiteral("数量 LIKE ?");
-            params << containing(quantity);
-        }
-        if (!cashier.isEmpty()) {
-            alternatives << QStringLiteral("收银员 LIKE ?");
-            params << containing(cashier);
-        }
-        if (!alternatives.isEmpty())
-            statement
-                += QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    } else {
-        // All three equal, as typed: an empty box matches no stored record. The
-        // cashier's name is compared without regard to letter case, so that
-        // "Admin" finds the sales of "admin".
-        statement += QStringLiteral(" AND 数量 = ? AND 金额 = ? AND 收银员 = ? COLLATE NOCASE");
-        params << quantity << amount << cashier;
-    }
-    m_records.FillRecordList(statement, params);
+    SalesQuery query;
+    query.match = m_ui->单选框_模糊->isChecked() ? SalesQuery::Match::Fuzzy : SalesQuery::Match::Exact;
+    query.firstDay = m_ui->日期框1->date();
+    query.end = m_ui->日期框2->dateTime();
+    query.quantity = m_ui->编辑框_数量1->text();
+    query.amount = m_ui->编辑框_销售金额1->text();
+    query.cashier = m_ui->组合框_收银员->currentText();
+    m_records.FillRecordList(SalesRecords(m_services.db).matching(query));
     m_records.ShowRecordTotals();
 }
 

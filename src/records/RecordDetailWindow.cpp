@@ -1,14 +1,15 @@
 #include "records/RecordDetailWindow.h"
 
-#include "widgets/ReportList.h"
-#include "widgets/WindowPlacement.h"
 #include "common/Money.h"
 #include "platform/Prompter.h"
 #include "records/ListExport.h"
 #include "sales/SaleEntryPanel.h"
 #include "store/Database.h"
+#include "store/SalesRecords.h"
 #include "store/Session.h"
 #include "ui_RecordDetailWindow.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QRegularExpressionValidator>
 
@@ -84,15 +85,18 @@ void RecordDetailWindow::fillLines()
     list->clear();
     if (!m_recordId)
         return;
-    const auto rows
-        = m_services.db.query(QStringLiteral("SELECT * FROM 销售详情 WHERE 关联 = ?"), { *m_recordId });
-    if (!rows) {
+    const auto lines = SalesRecords(m_services.db).lines(*m_recordId);
+    if (!lines) {
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
-    ReportList::fill(list, *rows,
-        { QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"),
-            QStringLiteral("折后") });
+    ReportList::fill(
+        list, qsizetype(lines->size()),
+        [&lines](qsizetype i) {
+            const SavedSaleLine& line = (*lines)[size_t(i)];
+            return QStringList { line.name, line.quantity, line.unitPrice, line.amount, line.discounted };
+        },
+        [&lines](qsizetype i) { return (*lines)[size_t(i)].id; });
 }
 
 // The boxes take the row's name, quantity and price; the list has no remark
@@ -204,11 +208,15 @@ void RecordDetailWindow::modifyLine()
     const QString amount = discounted ? money::plainText(amounts->amount) : money::text(amounts->amount);
     const QString discountedAmount = money::text(amounts->discounted);
     // A row added with 添加 names no stored line: only the list changes.
-    const qint64 id = ReportList::tag(item);
-    if (id != 0
-        && !m_services.db.exec(
-            QStringLiteral("UPDATE 销售详情 SET 名称=?, 数量=?, 单价=?, 金额=?, 折后=?, 备注=? WHERE ID=?"),
-            { name, quantity, unitPrice, amount, discountedAmount, m_ui->编辑框_备注->text(), id })) {
+    SavedSaleLine line;
+    line.id = ReportList::tag(item);
+    line.name = name;
+    line.quantity = quantity;
+    line.unitPrice = unitPrice;
+    line.amount = amount;
+    line.discounted = discountedAmount;
+    line.remark = m_ui->编辑框_备注->text();
+    if (line.id != 0 && !SalesRecords(m_services.db).updateLine(line)) {
         m_services.prompter.info(QStringLiteral("数据添加失败"), this);
         return;
     }
@@ -227,7 +235,7 @@ void RecordDetailWindow::deleteLine()
     if (!item)
         return;
     const qint64 id = ReportList::tag(item);
-    if (id != 0 && !m_services.db.exec(QStringLiteral("DELETE FROM 销售详情 WHERE ID=?"), { id })) {
+    if (id != 0 && !SalesRecords(m_services.db).deleteLine(id)) {
         m_services.prompter.info(QStringLiteral("数据删除失败"), this);
         return;
     }

@@ -1,7 +1,5 @@
 #include "records/RecordsWindow.h"
 
-#include "widgets/ReportList.h"
-#include "widgets/WindowPlacement.h"
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "platform/Clock.h"
@@ -11,8 +9,11 @@
 #include "records/QueryWindow.h"
 #include "records/RecordDetailWindow.h"
 #include "store/Database.h"
+#include "store/SalesRecords.h"
 #include "store/Session.h"
 #include "ui_RecordsWindow.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QMenu>
 #include <QRegularExpressionValidator>
@@ -23,12 +24,6 @@ namespace tillora {
 namespace {
 
 enum Column { Position, OrderNumber, Time, Quantity, Amount, Cashier, Remark };
-
-// The order numbers are searched through their own index, which is much
-// smaller to read than the records with their remarks. The box takes digits
-// only, so finding the text inside the number is what LIKE '%text%' would do.
-const QString kOrderNumberSearch = QStringLiteral(
-    "SELECT * FROM 销售记录 WHERE ID IN (SELECT ID FROM 销售记录 WHERE instr(销售票号, ?) > 0)");
 
 } // namespace
 
@@ -78,10 +73,7 @@ RecordsWindow::~RecordsWindow() = default;
 // The current day from midnight up to now, newest first.
 void RecordsWindow::listDay()
 {
-    const QDateTime now = m_services.clock.now();
-    FillRecordList(
-        QStringLiteral("SELECT * FROM [销售记录] WHERE [销售时间] BETWEEN ? AND ? ORDER BY [销售时间] DESC"),
-        { StoredDateTime(QDateTime(now.date(), QTime(0, 0))), StoredDateTime(now) });
+    FillRecordList(SalesRecords(m_services.db).ofDay(m_services.clock.now()));
     ShowRecordTotals();
 }
 
@@ -105,24 +97,25 @@ QString RecordsWindow::recordTimeText(const QString& stored)
     return text;
 }
 
-void RecordsWindow::FillRecordList(const QString& statement, const QVariantList& params)
+void RecordsWindow::FillRecordList(const std::optional<std::vector<SavedSale>>& records)
 {
     QTreeWidget* list = m_ui->超级列表框1;
     list->setUpdatesEnabled(false);
     list->clear();
-    const auto rows = m_services.db.query(statement, params);
-    if (!rows) {
+    if (!records) {
         ReportList::fitColumns(list);
         list->setUpdatesEnabled(true);
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
-    ReportList::fill(list, *rows, [](const Row& row) {
-        return QStringList { row.text(QStringLiteral("销售票号")),
-            recordTimeText(row.text(QStringLiteral("销售时间"))), row.text(QStringLiteral("数量")),
-            row.text(QStringLiteral("金额")), row.text(QStringLiteral("收银员")),
-            row.text(QStringLiteral("备注")) };
-    });
+    ReportList::fill(
+        list, qsizetype(records->size()),
+        [&records](qsizetype i) {
+            const SavedSale& record = (*records)[size_t(i)];
+            return QStringList { record.orderNumber, recordTimeText(record.time), record.quantity,
+                record.amount, record.cashier, record.remark };
+        },
+        [&records](qsizetype i) { return (*records)[size_t(i)].id; });
     ReportList::fitColumns(list);
     list->setCurrentItem(nullptr);
     list->setUpdatesEnabled(true);
@@ -164,7 +157,7 @@ void RecordsWindow::searchByOrderNumber()
         m_services.prompter.info(QStringLiteral("内容不能为空！"), this);
         return;
     }
-    FillRecordList(kOrderNumberSearch, { number });
+    FillRecordList(SalesRecords(m_services.db).withOrderNumberContaining(number));
     ShowRecordTotals();
 }
 
@@ -183,9 +176,7 @@ void RecordsWindow::deleteRecord()
             QStringLiteral("请选择要删除的行！"), QStringLiteral("提示："), Prompter::Icon::None, this);
         return;
     }
-    // The record's lines go with it through the cascade.
-    if (!m_services.db.exec(
-            QStringLiteral("DELETE FROM 销售记录 WHERE ID=?"), { ReportList::tag(current) })) {
+    if (!SalesRecords(m_services.db).deleteRecord(ReportList::tag(current))) {
         prompter.info(QStringLiteral("数据删除失败"), this);
         return;
     }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "store/SalesRecords.h"
 #include "widgets/Services.h"
 
 #include <QDialog>
-#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Ui {
 class RecordsWindow;
@@ -27,8 +28,9 @@ public:
 
     Ui::RecordsWindow& ui() { return *m_ui; }
 
-    // Refills the list from a query on 销售记录 (values bound to its "?").
-    void FillRecordList(const QString& statement, const QVariantList& params = {});
+    // Refills the list with the records found; nothing found because the query
+    // failed empties it and says "查询失败！".
+    void FillRecordList(const std::optional<std::vector<SavedSale>>& records);
     // The total quantity and total amount of the rows listed.
     void ShowRecordTotals();
     // The record whose row was chosen last; none until a row is chosen.

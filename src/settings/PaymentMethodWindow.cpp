@@ -64,8 +64,9 @@ void PaymentMethodWindow::FillPaymentList()
         return;
     }
     ReportList::fill(
-        list, int(methods->size()), [&](int i) { return (*methods)[i].id; },
-        [&](int i) { return QStringList { (*methods)[i].name }; });
+        list, qsizetype(methods->size()),
+        [&](qsizetype i) { return QStringList { (*methods)[size_t(i)].name }; },
+        [&](qsizetype i) { return (*methods)[size_t(i)].id; });
 }
 
 void PaymentMethodWindow::currentItemChanged(QTreeWidgetItem* current)

@@ -55,10 +55,11 @@ void ProductPage::FillProductList()
         return;
     }
     ReportList::fill(
-        list, int(products->size()), [&](int i) { return (*products)[i].id; },
-        [&](int i) {
-            return QStringList { (*products)[i].name, (*products)[i].price };
-        });
+        list, qsizetype(products->size()),
+        [&](qsizetype i) {
+            return QStringList { (*products)[size_t(i)].name, (*products)[size_t(i)].price };
+        },
+        [&](qsizetype i) { return (*products)[size_t(i)].id; });
     list->setCurrentItem(nullptr);
 }
 

@@ -160,14 +160,14 @@ void fill(QTreeWidget* list, const Rows& rows, const std::function<QStringList(c
     list->addTopLevelItems(items);
 }
 
-void fill(QTreeWidget* list, int count, const std::function<qint64(int)>& tagOf,
-    const std::function<QStringList(int)>& cellsOf)
+void fill(QTreeWidget* list, qsizetype count, const std::function<QStringList(qsizetype)>& cellsAt,
+    const std::function<qint64(qsizetype)>& tagAt)
 {
     list->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(count);
-    for (int i = 0; i < count; ++i)
-        items << makeItem(list, i + 1, cellsOf(i), tagOf(i));
+    for (qsizetype i = 0; i < count; ++i)
+        items << makeItem(list, int(i) + 1, cellsAt(i), tagAt(i));
     list->addTopLevelItems(items);
 }
 

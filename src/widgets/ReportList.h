@@ -19,10 +19,10 @@ namespace ReportList {
 void fill(QTreeWidget* list, const Rows& rows, const QStringList& columns);
 // The same with the cells after cell 0 made by cellsOf.
 void fill(QTreeWidget* list, const Rows& rows, const std::function<QStringList(const Row&)>& cellsOf);
-// The same for values already read: count list rows, row i tagged tagOf(i)
-// with the cells cellsOf(i) after cell 0.
-void fill(QTreeWidget* list, int count, const std::function<qint64(int)>& tagOf,
-    const std::function<QStringList(int)>& cellsOf);
+// The same for count values of any kind: cellsAt(i) gives the cells after
+// cell 0 of the i-th, tagAt(i) its tag.
+void fill(QTreeWidget* list, qsizetype count, const std::function<QStringList(qsizetype)>& cellsAt,
+    const std::function<qint64(qsizetype)>& tagAt);
 // Appends one list row with the given cells after cell 0 and the tag.
 QTreeWidgetItem* append(QTreeWidget* list, const QStringList& cells, qint64 tag);
 // The tag of a list row; 0 for none.
