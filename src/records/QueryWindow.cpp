@@ -7,6 +7,7 @@
 #include "records/RecordsWindow.h"
 #include "store/Database.h"
 #include "store/SalesRecords.h"
+#include "store/Users.h"
 #include "ui_QueryWindow.h"
 #include "widgets/WindowPlacement.h"
 
@@ -72,12 +73,12 @@ void QueryWindow::FillCashierBox()
 {
     QComboBox* box = m_ui->组合框_收银员;
     box->clear();
-    const auto cashiers = SalesRecords(m_services.db).cashiers();
+    const auto cashiers = Users::all(m_services.db);
     if (!cashiers) {
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
-    for (const Cashier& cashier : *cashiers)
+    for (const User& cashier : *cashiers)
         box->addItem(cashier.name, cashier.id);
     box->setCurrentIndex(-1);
     box->clearEditText();

@@ -125,16 +125,4 @@ bool SalesRecords::deleteLine(qint64 lineId)
     return m_db.exec(QStringLiteral("DELETE FROM 销售详情 WHERE ID=?"), { lineId });
 }
 
-std::optional<std::vector<Cashier>> SalesRecords::cashiers()
-{
-    const std::optional<Rows> rows = m_db.query(QStringLiteral("SELECT * FROM 用户登录"));
-    if (!rows)
-        return std::nullopt;
-    std::vector<Cashier> found;
-    found.reserve(rows->size());
-    for (const Row& row : *rows)
-        found.push_back({ row.integer(QStringLiteral("ID")), row.text(QStringLiteral("用户名")) });
-    return found;
-}
-
 } // namespace tillora

@@ -34,12 +34,6 @@ struct SavedSaleLine {
     QString remark;
 };
 
-// A user the query window offers as cashier.
-struct Cashier {
-    qint64 id = 0;
-    QString name;
-};
-
 // The query window's criteria. The range runs from midnight of firstDay to the
 // moment end. Fuzzy lists a record of the range when any of the typed texts is
 // contained in its column (an empty text is left out); exact lists it when all
@@ -77,9 +71,6 @@ public:
     // Stores the line's texts (all but its sale) into the stored line of its id.
     bool updateLine(const SavedSaleLine& line);
     bool deleteLine(qint64 lineId);
-
-    // The users, in stored order, for the query window's cashier box.
-    std::optional<std::vector<Cashier>> cashiers();
 
 private:
     std::optional<std::vector<SavedSale>> records(const QString& statement, const QVariantList& params);

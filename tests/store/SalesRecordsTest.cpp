@@ -298,18 +298,6 @@ TEST_F(SalesRecordsTest, DeletingASaleTakesItsLinesAlong)
     EXPECT_EQ(records.lines(ids[1])->size(), 1u);
 }
 
-TEST_F(SalesRecordsTest, CashiersAreTheUsersInStoredOrder)
-{
-    ASSERT_TRUE(
-        db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限, 密码) VALUES ('小王', '普通用户', '')")));
-    const auto cashiers = records.cashiers();
-    ASSERT_TRUE(cashiers);
-    ASSERT_EQ(cashiers->size(), 2u);
-    EXPECT_EQ((*cashiers)[0].name, QStringLiteral("admin"));
-    EXPECT_EQ((*cashiers)[0].id, 11);
-    EXPECT_EQ((*cashiers)[1].name, QStringLiteral("小王"));
-}
-
 // A statement that fails gives the failure value, which the windows turn into
 // their message.
 TEST_F(SalesRecordsTest, FailedStatementsGiveTheFailureValue)
@@ -334,7 +322,4 @@ TEST_F(SalesRecordsTest, FailedStatementsGiveTheFailureValue)
         EXPECT_EQ(found(records.matching(query)), list("failed"));
     }
     EXPECT_FALSE(records.deleteRecord(ids[0]));
-
-    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE 用户登录")));
-    EXPECT_FALSE(records.cashiers());
 }
