@@ -165,7 +165,7 @@ void runRecords()
                 row.text(QStringLiteral("销售时间")), row.text(QStringLiteral("数量")),
                 row.text(QStringLiteral("金额")), row.text(QStringLiteral("收银员")),
                 row.text(QStringLiteral("备注")) });
-        records.FillRecordList(sheet);
+        records.FillRecordList(std::move(sheet));
     }
     bench.prompter.savePath = bench.dir.filePath(QStringLiteral("export.xls"));
     std::vector<double> exporting;

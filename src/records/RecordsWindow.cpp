@@ -97,7 +97,7 @@ QString RecordsWindow::recordTimeText(const QString& stored)
     return text;
 }
 
-void RecordsWindow::FillRecordList(const std::optional<std::vector<SavedSale>>& records)
+void RecordsWindow::FillRecordList(std::optional<std::vector<SavedSale>> records)
 {
     QTreeWidget* list = m_ui->超级列表框1;
     list->setUpdatesEnabled(false);
@@ -110,10 +110,12 @@ void RecordsWindow::FillRecordList(const std::optional<std::vector<SavedSale>>& 
     }
     ReportList::fill(
         list, qsizetype(records->size()),
+        // The texts move into the list: a search may list thousands of sales.
         [&records](qsizetype i) {
-            const SavedSale& record = (*records)[size_t(i)];
-            return QStringList { record.orderNumber, recordTimeText(record.time), record.quantity,
-                record.amount, record.cashier, record.remark };
+            SavedSale& record = (*records)[size_t(i)];
+            return QStringList { std::move(record.orderNumber), recordTimeText(record.time),
+                std::move(record.quantity), std::move(record.amount), std::move(record.cashier),
+                std::move(record.remark) };
         },
         [&records](qsizetype i) { return (*records)[size_t(i)].id; });
     ReportList::fitColumns(list);

@@ -30,7 +30,7 @@ public:
 
     // Refills the list with the records found; nothing found because the query
     // failed empties it and says "查询失败！".
-    void FillRecordList(const std::optional<std::vector<SavedSale>>& records);
+    void FillRecordList(std::optional<std::vector<SavedSale>> records);
     // The total quantity and total amount of the rows listed.
     void ShowRecordTotals();
     // The record whose row was chosen last; none until a row is chosen.
