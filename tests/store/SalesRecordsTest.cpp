@@ -81,6 +81,19 @@ protected:
         numbers.sort();
         return numbers;
     }
+    // A query over the fixture's days with the three typed texts.
+    static SalesQuery typed(
+        SalesQuery::Match match, const char* quantity, const char* amount, const char* cashier)
+    {
+        SalesQuery query;
+        query.match = match;
+        query.firstDay = QDate(2017, 6, 5);
+        query.end = kNow;
+        query.quantity = QString::fromUtf8(quantity);
+        query.amount = QString::fromUtf8(amount);
+        query.cashier = QString::fromUtf8(cashier);
+        return query;
+    }
 
     DataDir dir;
     Database db;
@@ -153,12 +166,7 @@ TEST_F(SalesRecordsTest, FuzzyQueryListsRecordsMatchingAnyTypedText)
         { "9", "99", "nobody", "" },
     };
     for (const Case& c : cases) {
-        SalesQuery query;
-        query.firstDay = QDate(2017, 6, 5);
-        query.end = kNow;
-        query.quantity = QString::fromUtf8(c.quantity);
-        query.amount = QString::fromUtf8(c.amount);
-        query.cashier = QString::fromUtf8(c.cashier);
+        const SalesQuery query = typed(SalesQuery::Match::Fuzzy, c.quantity, c.amount, c.cashier);
         EXPECT_EQ(sorted(found(records.matching(query))), sorted(list(c.expected)))
             << c.quantity << " / " << c.amount << " / " << c.cashier;
     }
@@ -189,13 +197,7 @@ TEST_F(SalesRecordsTest, ExactQueryListsRecordsMatchingAllThreeTexts)
         { "", "", "", "" },
     };
     for (const Case& c : cases) {
-        SalesQuery query;
-        query.match = SalesQuery::Match::Exact;
-        query.firstDay = QDate(2017, 6, 5);
-        query.end = kNow;
-        query.quantity = QString::fromUtf8(c.quantity);
-        query.amount = QString::fromUtf8(c.amount);
-        query.cashier = QString::fromUtf8(c.cashier);
+        const SalesQuery query = typed(SalesQuery::Match::Exact, c.quantity, c.amount, c.cashier);
         EXPECT_EQ(sorted(found(records.matching(query))), sorted(list(c.expected)))
             << c.quantity << " / " << c.amount << " / " << c.cashier;
     }
