@@ -57,6 +57,11 @@ public:
     virtual bool begin() = 0;
     virtual bool commit() = 0;
     virtual void rollback() = 0;
+
+    // Gives back cached pages beyond a small working set, so that a till that
+    // saves sales all day keeps its memory flat; nothing where the engine keeps
+    // no cache in the program.
+    virtual void trimCache() { }
 };
 
 // Rolls back unless committed: one sale, one template, all or nothing.

@@ -97,6 +97,18 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
     return true;
 }
 
+void Database::trimCache()
+{
+    // A sale touches the newest pages of two tables and their indexes: a few
+    // megabytes hold them many times over.
+    constexpr int kWorkingSetBytes = 4 * 1024 * 1024;
+    int used = 0;
+    int highest = 0;
+    if (m_db && sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK
+        && used > kWorkingSetBytes)
+        sqlite3_db_release_memory(m_db);
+}
+
 bool Database::isReadOnly() const
 {
     // SQLite falls back to a read-only open when the file cannot be opened for

@@ -49,6 +49,9 @@ public:
     bool begin() override;
     bool commit() override;
     void rollback() override;
+    // Releases the cached pages when they hold more than a sale needs; a search
+    // fills the cache again as it scans.
+    void trimCache() override;
 
     sqlite3* handle() const { return m_db; }
 

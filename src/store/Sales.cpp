@@ -22,7 +22,10 @@ qint64 store(Connection& db, const StoredSale& sale)
                     line.remark }))
             return 0;
     }
-    return transaction.commit() ? recordId : 0;
+    if (!transaction.commit())
+        return 0;
+    db.trimCache();
+    return recordId;
 }
 
 std::optional<int> numberingMode(Connection& db)
