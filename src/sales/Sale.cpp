@@ -135,12 +135,12 @@ QString Sale::discountedTotal() const
 
 QString Sale::changeBase(bool discountTicked) const
 {
-    return SaleColumnSum(discountTicked ? SaleLine::Discounted : SaleLine::Amount);
+    return SaleColumnSum(payableColumn(discountTicked));
 }
 
 QString Sale::payable(bool discountTicked) const
 {
-    return money::text(columnCents(discountTicked ? SaleLine::Discounted : SaleLine::Amount));
+    return money::text(columnCents(payableColumn(discountTicked)));
 }
 
 namespace {
@@ -159,15 +159,13 @@ std::optional<money::Cents> changeCents(const QString& received, money::Cents ba
 
 QString Sale::change(const QString& received, bool discountTicked) const
 {
-    const auto cents
-        = changeCents(received, columnCents(discountTicked ? SaleLine::Discounted : SaleLine::Amount));
+    const auto cents = changeCents(received, columnCents(payableColumn(discountTicked)));
     return cents ? money::text(*cents) : QString();
 }
 
 QString Sale::plainChange(const QString& received, bool discountTicked) const
 {
-    const auto cents
-        = changeCents(received, columnCents(discountTicked ? SaleLine::Discounted : SaleLine::Amount));
+    const auto cents = changeCents(received, columnCents(payableColumn(discountTicked)));
     return cents ? money::plainText(*cents) : QString();
 }
 

@@ -78,6 +78,11 @@ public:
 private:
     void renumber();
     qint64 columnCents(int column) const;
+    // The column the customer pays: the discounted amounts when the discount box is ticked.
+    static int payableColumn(bool discountTicked)
+    {
+        return discountTicked ? SaleLine::Discounted : SaleLine::Amount;
+    }
 
     std::vector<SaleLine> m_lines;
 };
