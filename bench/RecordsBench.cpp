@@ -100,7 +100,7 @@ void runRecords()
         std::printf("  the program did not start\n");
         return;
     }
-    tillora::Database& db = bench.app->database();
+    tillora::Connection& db = bench.app->database();
     const tillora::Services services { db, bench.prompter, bench.clock, bench.shell, bench.app->session() };
 
     // The day list: opening the window fills it.

@@ -47,13 +47,14 @@ Application::~Application()
     // The windows go before the connection they use.
     m_sales.reset();
     m_login.reset();
-    m_db.close();
+    m_db->close();
 }
 
 int Application::start()
 {
-    Startup startup(m_db, m_prompter, m_shell, m_session, *m_lock, m_options, m_fetch);
+    Startup startup(m_file, m_server, m_prompter, m_shell, m_session, *m_lock, m_options, m_fetch);
     const Startup::Outcome outcome = startup.run();
+    m_db = &startup.connection();
     if (outcome == Startup::Outcome::Exit)
         return startup.exitCode();
     // The login form is made only when it is shown: an automatic login goes
@@ -62,7 +63,7 @@ int Application::start()
         openSalesWindow();
         return -1;
     }
-    m_login = std::make_unique<LoginWindow>(Services { m_db, m_prompter, m_clock, m_shell, m_session });
+    m_login = std::make_unique<LoginWindow>(Services { *m_db, m_prompter, m_clock, m_shell, m_session });
     m_login->setOnLoggedIn([this] { openSalesWindow(); });
     m_login->setOnQuit([this] { end(); });
     m_login->showForLogin();
@@ -72,7 +73,7 @@ int Application::start()
 void Application::openSalesWindow()
 {
     m_sales = std::make_unique<SalesWindow>(
-        Services { m_db, m_prompter, m_clock, m_shell, m_session }, m_printers);
+        Services { *m_db, m_prompter, m_clock, m_shell, m_session }, m_printers);
     m_sales->setOnClosed([this] { end(); });
     m_sales->setOnRestart([this] { restart(); });
     if (m_login)
@@ -92,7 +93,7 @@ void Application::restart()
 void Application::end()
 {
     m_ended = true;
-    m_db.close();
+    m_db->close();
     QCoreApplication::exit(0);
 }
 

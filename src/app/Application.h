@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "store/Database.h"
+#include "store/ServerConnection.h"
 #include "store/Session.h"
 
 #include <memory>
@@ -32,7 +33,8 @@ public:
     // here, or -1 when the windows are up and the event loop is to run.
     int start();
 
-    Database& database() { return m_db; }
+    // The connection the windows work on: the file's, or the server's.
+    Connection& database() { return *m_db; }
     Session& session() { return m_session; }
     LoginWindow* loginWindow() { return m_login.get(); }
     SalesWindow* salesWindow() { return m_sales.get(); }
@@ -52,7 +54,9 @@ private:
     Printers& m_printers;
     StartOptions m_options;
     PageFetcher m_fetch;
-    Database m_db;
+    Database m_file;
+    ServerConnection m_server;
+    Connection* m_db = &m_file;
     Session m_session;
     std::unique_ptr<InstanceLock> m_lock;
     std::unique_ptr<LoginWindow> m_login;

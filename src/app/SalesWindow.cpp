@@ -391,6 +391,17 @@ void SalesWindow::PrintReceiptButton()
     // A sale that could not be stored is found out before its receipt is out.
     if (refuseUnstorableSale(number))
         return;
+    // Where other tills share the numbering, the sale is stored first, so that
+    // the receipt carries the number it is stored under.
+    if (m_services.db.isShared() && m_services.session.saveSalesRecords) {
+        m_ui->编辑框_单号->setText(number);
+        const std::optional<QString> stored = storeCurrentSale(number);
+        if (!stored)
+            return;
+        PrintReceipt(*stored);
+        finishSale();
+        return;
+    }
     PrintReceipt(number);
     SaveSale();
 }
@@ -461,22 +472,45 @@ void SalesWindow::SaveSale()
         m_services.prompter.info(QStringLiteral("没有可以保存的数据！"), this);
         return;
     }
-    Session& session = m_services.session;
     const QString number = saleNumber();
     // Refused before the number is taken, so it stays for the mended sale.
     if (refuseUnstorableSale(number))
         return;
     m_ui->编辑框_单号->setText(number);
-    if (session.saveSalesRecords) {
-        const SaleRecord record { number, m_services.clock.now(), m_sale.totalQuantity(),
-            m_sale.totalAmount(), m_ui->编辑框_收银员->text(), m_ui->编辑框_备注->text(), m_sale.lines() };
-        // Nothing of a failed sale is stored: it stays in the list to be saved
-        // again, under the same number.
-        if (storeSale(m_services.db, record) == 0) {
-            m_services.prompter.info(QStringLiteral("添加失败！"), this);
-            return;
-        }
+    if (storeCurrentSale(number))
+        finishSale();
+}
+
+// Stores the sale in the list when sales are kept, and gives the number it is
+// stored under; nothing, after "添加失败！", when it could not be stored.
+std::optional<QString> SalesWindow::storeCurrentSale(const QString& number)
+{
+    const Session& session = m_services.session;
+    if (!session.saveSalesRecords)
+        return number;
+    const bool numberedByEveryTill
+        = m_services.db.isShared() && (session.orderNumberMode == 1 || session.orderNumberMode == 2);
+    const SaleRecord record { number, m_services.clock.now(), m_sale.totalQuantity(), m_sale.totalAmount(),
+        m_ui->编辑框_收银员->text(), m_ui->编辑框_备注->text(), m_sale.lines(), session.tillName,
+        numberedByEveryTill };
+    // Nothing of a failed sale is stored: it stays in the list to be saved
+    // again, under the same number.
+    QString stored;
+    if (storeSale(m_services.db, record, &stored) == 0) {
+        m_services.prompter.info(QStringLiteral("添加失败！"), this);
+        return std::nullopt;
     }
+    if (stored != number) {
+        // Another till stored this number meanwhile: the box goes on from the
+        // number this sale took.
+        m_ui->编辑框_单号->setText(stored);
+        m_saleNumber = stored;
+    }
+    return stored;
+}
+
+void SalesWindow::finishSale()
+{
     m_saleNumber.clear();
     m_saleNumberBase.clear();
     m_entry->clearSale();

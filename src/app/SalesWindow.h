@@ -1,15 +1,16 @@
 #pragma once
 
-#include "widgets/Services.h"
 #include "receipt/ReceiptLayout.h"
 #include "receipt/ReceiptLogo.h"
 #include "sales/OrderNumbers.h"
 #include "sales/Sale.h"
+#include "widgets/Services.h"
 
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class SalesWindow;
@@ -55,6 +56,8 @@ public:
     // Stores the sale (when saving is on), advances the order number and
     // empties the list for the next sale.
     void SaveSale();
+    std::optional<QString> storeCurrentSale(const QString& number);
+    void finishSale();
 
     // The modal windows opened by the menu 软件设置 and the buttons 付款方式 and 设置客户.
     void openSettings();

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/TillSetup.h"
 #include "platform/InstanceLock.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
@@ -7,6 +8,7 @@
 #include "store/Config.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/ServerConnection.h"
 #include "store/Session.h"
 #include "store/TemplateDatabase.h"
 #include "store/TemporaryFiles.h"
@@ -16,9 +18,11 @@
 
 namespace tillora {
 
-Startup::Startup(Database& db, Prompter& prompter, Shell& shell, Session& session, InstanceLock& lock,
-    StartOptions options, PageFetcher fetch)
-    : m_db(db)
+Startup::Startup(Database& file, ServerConnection& server, Prompter& prompter, Shell& shell, Session& session,
+    InstanceLock& lock, StartOptions options, PageFetcher fetch)
+    : m_file(file)
+    , m_server(server)
+    , m_db(&file)
     , m_prompter(prompter)
     , m_shell(shell)
     , m_session(session)
@@ -47,12 +51,16 @@ Startup::Outcome Startup::run()
     // Temporary files that a killed copy left in the data folder; with the lock
     // held, no other copy is writing there.
     TemporaryFiles::removeLeftovers(m_options.dataDir);
+    const TillSetup till = TillSetup::read(m_options.dataDir, m_options.server);
+    m_session.tillName = till.till;
+    if (!till.server.isEmpty())
+        return openServer(till.server, till.settingsFile) ? chooseLogin() : exitWith(2);
     const QString path = databasePath(m_options.dataDir);
     if (!provideDatabaseFile(path))
         return exitWith(0);
     if (!openDatabase(path))
         return exitWith(2);
-    Schema::upgrade(m_db);
+    Schema::upgrade(m_file);
     return chooseLogin();
 }
 
@@ -96,18 +104,33 @@ bool Startup::openDatabase(const QString& path)
 {
     // A file without the program's tables (an empty file opens as an empty
     // database) is as damaged as one that does not open.
-    if (!m_db.open(path, QString::fromLatin1(kDatabasePassword)) || !Schema::isPresent(m_db)) {
-        m_db.close();
+    if (!m_file.open(path, QString::fromLatin1(kDatabasePassword)) || !Schema::isPresent(m_file)) {
+        m_file.close();
         showError(QStringLiteral("连接数据库失败！！"));
         return false;
     }
     // A file that opens only for reading would refuse every sale later on.
-    if (m_db.isReadOnly()) {
-        m_db.close();
+    if (m_file.isReadOnly()) {
+        m_file.close();
         showError(QStringLiteral("数据库文件不能写入！\r\n文件：")
             + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
         return false;
     }
+    return true;
+}
+
+// Connects to the shop's server and makes an empty database ready for the
+// tills. A server that cannot be reached, refuses the login, does not answer,
+// or holds some other program's tables is as unusable as a damaged file.
+bool Startup::openServer(const QString& conninfo, const QString& settingsFile)
+{
+    if (!m_server.open(conninfo) || Schema::prepareServer(m_server) != Schema::ServerState::Ready) {
+        m_server.close();
+        showError(QStringLiteral("连接数据库失败！！"));
+        return false;
+    }
+    m_server.setTillSettingsFile(settingsFile);
+    m_db = &m_server;
     return true;
 }
 
@@ -139,7 +162,7 @@ bool Startup::provideDatabaseFile(const QString& path)
 
 Startup::Outcome Startup::chooseLogin()
 {
-    Config config(m_db, m_prompter);
+    Config config(*m_db, m_prompter);
     if (config.readText(QStringLiteral("直接登录")) == QLatin1String("0"))
         return Outcome::ShowLogin;
     m_session.currentUser = config.readText(QStringLiteral("用户登录"));

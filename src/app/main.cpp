@@ -43,12 +43,16 @@ StartOptions parseOptions(const QApplication& app)
     crashMessage.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption exitWhenShown(kExitWhenShown);
     exitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({ dataDir, updateUrl, crashMessage, exitWhenShown });
+    const QCommandLineOption server(QStringLiteral("server"),
+        QStringLiteral("The shop's database server: a libpq connection string or URI."),
+        QStringLiteral("CONNINFO"));
+    parser.addOptions({ dataDir, updateUrl, server, crashMessage, exitWhenShown });
     parser.process(app);
 
     StartOptions options;
     options.dataDir = parser.value(dataDir);
     options.updateUrl = QUrl::fromUserInput(parser.value(updateUrl));
+    options.server = parser.value(server);
     options.restartArguments = app.arguments().mid(1);
     options.restartArguments.removeAll(QStringLiteral("--") + kExitWhenShown);
     options.exitWhenShown = parser.isSet(exitWhenShown);

@@ -36,7 +36,12 @@ void DataReset::run(QWidget* owner)
         prompter.info(QStringLiteral("保存失败！"), owner);
         return;
     }
-    Database& db = m_services.db;
+    auto* file = dynamic_cast<Database*>(&m_services.db);
+    if (!file) {
+        prompter.info(QStringLiteral("初始化错误！"), owner);
+        return;
+    }
+    Database& db = *file;
     const QString path = db.path();
     // A backup onto the database (or its journal or lock file) would be replaced
     // by the template at once, and every sale lost with it: refused before

@@ -19,11 +19,14 @@ struct SaleRecord {
     QString cashier;
     QString remark;
     std::vector<SaleLine> lines;
+    QString till;
+    bool takeFreeNumber = false;
 };
 
 // Stores the record and all its lines in one transaction: either the whole sale
 // is stored or nothing of it. Returns the new record's ID, or 0 on failure.
 // The record's remark is stored with a blank after it, each line's with a blank before.
-qint64 storeSale(Connection& db, const SaleRecord& sale);
+// storedNumber, when given, receives the order number the sale is stored under.
+qint64 storeSale(Connection& db, const SaleRecord& sale, QString* storedNumber = nullptr);
 
 } // namespace tillora

@@ -4,6 +4,7 @@
 #include "platform/Prompter.h"
 
 #include <QSet>
+#include <QSettings>
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +40,19 @@ const QSet<QString>& columns()
     return names;
 }
 
+// Where several tills share the database, these belong to each till's own
+// printer and paper and are kept in the till's settings file.
+bool keptByTill(const QString& column)
+{
+    return column == QStringLiteral("纸张边距") || column == QStringLiteral("打印偏差")
+        || column == QStringLiteral("logo偏差");
+}
+
+QString tillKey(const QString& column)
+{
+    return QStringLiteral("till/") + column;
+}
+
 } // namespace
 
 Config::Config(Connection& db, Prompter& prompter)
@@ -59,7 +73,10 @@ std::optional<Rows> Config::readColumnRows(const QString& column, const QString&
 {
     if (!isColumn(column))
         return Rows();
-    return m_db.query(QStringLiteral("SELECT [%1] FROM 配置文件 WHERE %2 LIMIT 1").arg(column, where));
+    if (auto kept = readTillValue(column))
+        return kept;
+    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    return m_db.query(QStringLiteral("SELECT %1 FROM 配置文件%2 LIMIT 1").arg(column, condition));
 }
 
 std::optional<QString> Config::readColumn(const QString& column, const QString& where)
@@ -72,7 +89,7 @@ std::optional<QString> Config::readColumn(const QString& column, const QString& 
 
 QString Config::readText(const QString& column)
 {
-    const std::optional<QString> text = readColumn(column, QStringLiteral("1"));
+    const std::optional<QString> text = readColumn(column, QString());
     if (!text)
         m_prompter.info(QStringLiteral("查询失败！"));
     return text.value_or(QString());
@@ -109,7 +126,7 @@ int Config::readDistance(const QString& column)
 
 QString Config::readDistanceText(const QString& column)
 {
-    const std::optional<QString> text = readColumn(column, QStringLiteral("1"));
+    const std::optional<QString> text = readColumn(column, QString());
     if (!text)
         m_prompter.info(QStringLiteral("查询失败！"));
     return text.value_or(no());
@@ -117,7 +134,7 @@ QString Config::readDistanceText(const QString& column)
 
 bool Config::readPrintLogo()
 {
-    const std::optional<QString> text = readColumn(QStringLiteral("是否打印logo"), QStringLiteral("[ID]=1"));
+    const std::optional<QString> text = readColumn(QStringLiteral("是否打印logo"), QStringLiteral("ID=1"));
     if (!text) {
         m_prompter.message(
             QStringLiteral("logo数据打开失败！"), Prompter::defaultTitle(), Prompter::Icon::Error, nullptr);
@@ -126,11 +143,40 @@ bool Config::readPrintLogo()
     return *text == yes();
 }
 
+// The till's own value; nothing when the database keeps it, or when this till
+// has not set it yet and the shop's value holds.
+std::optional<Rows> Config::readTillValue(const QString& column)
+{
+    const QString file = m_db.tillSettingsFile();
+    if (file.isEmpty() || !keptByTill(column))
+        return std::nullopt;
+    const QSettings settings(file, QSettings::IniFormat);
+    const QVariant value = settings.value(tillKey(column));
+    if (!value.isValid())
+        return std::nullopt;
+    Rows rows;
+    rows.emplace_back(std::make_shared<const QStringList>(QStringList { column }), QVariantList { value });
+    return rows;
+}
+
+bool Config::writeTillValue(const QString& column, const QVariant& value)
+{
+    // The logo position is a whole number, as its column would insist.
+    if (column == QStringLiteral("logo偏差") && value.typeId() != QMetaType::Int)
+        return false;
+    QSettings settings(m_db.tillSettingsFile(), QSettings::IniFormat);
+    settings.setValue(tillKey(column), value.toString());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 bool Config::writeValue(const QString& column, const QVariant& value)
 {
     if (!isColumn(column))
         return false;
-    return m_db.exec(QStringLiteral("UPDATE 配置文件 SET [%1] = ? WHERE ID = 1").arg(column), { value });
+    if (!m_db.tillSettingsFile().isEmpty() && keptByTill(column))
+        return writeTillValue(column, value);
+    return m_db.exec(QStringLiteral("UPDATE 配置文件 SET %1 = ? WHERE ID = 1").arg(column), { value });
 }
 
 bool Config::writeText(const QString& column, const QString& value)
@@ -140,7 +186,7 @@ bool Config::writeText(const QString& column, const QString& value)
 
 std::optional<ShopDetails> Config::readShopDetails()
 {
-    const auto rows = m_db.query(QStringLiteral("SELECT 店名, 备注 FROM 配置文件 WHERE 1 LIMIT 1"));
+    const auto rows = m_db.query(QStringLiteral("SELECT 店名, 备注 FROM 配置文件 LIMIT 1"));
     if (!rows)
         return std::nullopt;
     ShopDetails details;
@@ -164,7 +210,7 @@ bool Config::writeOrderNumberMode(int mode)
 
 std::optional<QByteArray> Config::readLogo()
 {
-    const auto rows = readColumnRows(QStringLiteral("logo"), QStringLiteral("[ID]=1"));
+    const auto rows = readColumnRows(QStringLiteral("logo"), QStringLiteral("ID=1"));
     if (!rows)
         return std::nullopt;
     return rows->empty() ? QByteArray() : rows->front().bytes(1);
@@ -177,7 +223,7 @@ bool Config::writeLogo(const QByteArray& picture)
 
 bool Config::readLogoNumber(const QString& column, int& value)
 {
-    const auto rows = readColumnRows(column, QStringLiteral("[ID]=1"));
+    const auto rows = readColumnRows(column, QStringLiteral("ID=1"));
     if (!rows)
         return false;
     if (!rows->empty())

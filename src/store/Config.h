@@ -75,6 +75,8 @@ private:
     std::optional<Rows> readColumnRows(const QString& column, const QString& where);
     std::optional<QString> readColumn(const QString& column, const QString& where);
     bool writeValue(const QString& column, const QVariant& value);
+    std::optional<Rows> readTillValue(const QString& column);
+    bool writeTillValue(const QString& column, const QVariant& value);
 
     Connection& m_db;
     Prompter& m_prompter;

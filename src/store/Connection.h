@@ -38,7 +38,20 @@ using Rows = std::vector<Row>;
 // message its window shows.
 class Connection {
 public:
+    // The SQL the engine speaks beyond what both share: see store/Sql.h.
+    enum class Dialect { SQLite, PostgreSQL };
+
     virtual ~Connection() = default;
+
+    virtual Dialect dialect() const = 0;
+    // The database file this connection works on; empty for a server.
+    virtual QString path() const { return {}; }
+    // True when other tills write to the same database at the same time.
+    virtual bool isShared() const { return false; }
+    // The file that keeps what belongs to this till's hardware where the
+    // database is shared (paper margin, print offset, logo position); empty
+    // when the database itself keeps them.
+    virtual QString tillSettingsFile() const { return {}; }
 
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
@@ -62,6 +75,14 @@ public:
     // saves sales all day keeps its memory flat; nothing where the engine keeps
     // no cache in the program.
     virtual void trimCache() { }
+
+    // Inside a transaction that stores a sale: waits for another till that is
+    // taking an order number, and fails at once while the shop's data is being
+    // reset. Nothing to wait for where one till owns the database.
+    virtual bool lockForSaving() { return true; }
+    // Inside the transaction of a data reset: keeps every other till from
+    // saving until it ends.
+    virtual bool lockForReset() { return true; }
 };
 
 // Rolls back unless committed: one sale, one template, all or nothing.

@@ -1,5 +1,7 @@
 #include "store/Customers.h"
 
+#include "store/Sql.h"
+
 namespace tillora::Customers {
 
 namespace {
@@ -26,7 +28,7 @@ QString containing(const QString& text)
 
 std::optional<std::vector<Customer>> all(Connection& db)
 {
-    return customersOf(db.query(QStringLiteral("SELECT * FROM 客户资料")));
+    return customersOf(db.query(QStringLiteral("SELECT * FROM 客户资料 ORDER BY ID")));
 }
 
 std::optional<std::vector<Customer>> find(Connection& db, const CustomerSearch& search)
@@ -34,13 +36,15 @@ std::optional<std::vector<Customer>> find(Connection& db, const CustomerSearch& 
     switch (search.field) {
     case CustomerSearch::Field::Name:
         return customersOf(search.byPart
-                ? db.query(
-                    QStringLiteral("SELECT * FROM 客户资料 WHERE 姓名 LIKE ?"), { containing(search.text) })
+                ? db.query(QStringLiteral("SELECT * FROM 客户资料 WHERE ")
+                        + Sql::caselessLike(db, QStringLiteral("姓名")),
+                    { containing(search.text) })
                 : db.query(QStringLiteral("SELECT * FROM 客户资料 WHERE 姓名=?"), { search.text }));
     case CustomerSearch::Field::Telephone:
         return customersOf(search.byPart
-                ? db.query(
-                    QStringLiteral("SELECT * FROM 客户资料 WHERE 电话 LIKE ?"), { containing(search.text) })
+                ? db.query(QStringLiteral("SELECT * FROM 客户资料 WHERE ")
+                        + Sql::caselessLike(db, QStringLiteral("电话")),
+                    { containing(search.text) })
                 : db.query(QStringLiteral("SELECT * FROM 客户资料 WHERE 电话=?"), { search.text }));
     case CustomerSearch::Field::All:
         break;
@@ -50,7 +54,7 @@ std::optional<std::vector<Customer>> find(Connection& db, const CustomerSearch& 
 
 bool add(Connection& db, const QString& name, const QString& telephone)
 {
-    return db.exec(QStringLiteral("INSERT INTO [客户资料] (姓名, 电话) VALUES (?, ?)"), { name, telephone });
+    return db.exec(QStringLiteral("INSERT INTO 客户资料 (姓名, 电话) VALUES (?, ?)"), { name, telephone });
 }
 
 bool modify(Connection& db, qint64 id, const QString& name, const QString& telephone)

@@ -35,7 +35,8 @@ public:
     // True when the file could only be opened for reading (a read-only file or
     // mount): every write would fail.
     bool isReadOnly() const;
-    QString path() const { return m_path; }
+    QString path() const override { return m_path; }
+    Dialect dialect() const override { return Dialect::SQLite; }
 
     bool exec(const QString& sql, const QVariantList& params = {}) override;
     std::optional<Rows> query(const QString& sql, const QVariantList& params = {}) override;

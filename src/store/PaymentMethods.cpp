@@ -4,7 +4,7 @@ namespace tillora::PaymentMethods {
 
 std::optional<std::vector<PaymentMethod>> all(Connection& db)
 {
-    const auto rows = db.query(QStringLiteral("SELECT * FROM 付款方式"));
+    const auto rows = db.query(QStringLiteral("SELECT * FROM 付款方式 ORDER BY ID"));
     if (!rows)
         return std::nullopt;
     std::vector<PaymentMethod> methods;
@@ -16,7 +16,7 @@ std::optional<std::vector<PaymentMethod>> all(Connection& db)
 
 bool add(Connection& db, const QString& name)
 {
-    return db.exec(QStringLiteral("INSERT INTO [付款方式] (方式) VALUES (?)"), { name });
+    return db.exec(QStringLiteral("INSERT INTO 付款方式 (方式) VALUES (?)"), { name });
 }
 
 bool rename(Connection& db, qint64 id, const QString& name)

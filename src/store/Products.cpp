@@ -1,5 +1,7 @@
 #include "store/Products.h"
 
+#include "store/Sql.h"
+
 namespace tillora::Products {
 
 namespace {
@@ -14,7 +16,7 @@ Product productOf(const Row& row)
 
 std::optional<std::vector<Product>> all(Connection& db)
 {
-    const auto rows = db.query(QStringLiteral("SELECT * FROM 商品名称"));
+    const auto rows = db.query(QStringLiteral("SELECT * FROM 商品名称 ORDER BY ID"));
     if (!rows)
         return std::nullopt;
     std::vector<Product> products;
@@ -26,10 +28,11 @@ std::optional<std::vector<Product>> all(Connection& db)
 
 ProductMatch newestStartingWith(Connection& db, const QString& typed)
 {
-    // LIKE folds ASCII case as the NOCASE name index does, so SQLite answers the
-    // prefix from the index and max(ID) picks the newest match without a sort.
-    static const QString lookup = QStringLiteral(
-        "SELECT * FROM 商品名称 WHERE ID = (SELECT max(ID) FROM 商品名称 WHERE 名称 LIKE ?)");
+    // LIKE folds ASCII case as the NOCASE name index does, so the engine answers
+    // the prefix from the index and max(ID) picks the newest match without a sort.
+    const QString lookup
+        = QStringLiteral("SELECT * FROM 商品名称 WHERE ID = (SELECT max(ID) FROM 商品名称 WHERE %1)")
+              .arg(Sql::caselessLike(db, QStringLiteral("名称")));
     const auto rows = db.query(lookup, { typed + QLatin1Char('%') });
     if (!rows)
         return { true, std::nullopt };
@@ -40,7 +43,7 @@ ProductMatch newestStartingWith(Connection& db, const QString& typed)
 
 bool add(Connection& db, const QString& name, const QString& price)
 {
-    return db.exec(QStringLiteral("INSERT INTO [商品名称] (名称, 单价) VALUES (?, ?)"), { name, price });
+    return db.exec(QStringLiteral("INSERT INTO 商品名称 (名称, 单价) VALUES (?, ?)"), { name, price });
 }
 
 bool modify(Connection& db, qint64 id, const QString& name, const QString& price)

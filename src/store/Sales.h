@@ -27,6 +27,11 @@ struct StoredSale {
     QString cashier;
     QString remark;
     std::vector<StoredSaleLine> lines;
+    // The till that stores it (收银台).
+    QString till;
+    // Where several tills number their sales in one database: a number that
+    // another till has stored meanwhile gives way to the next free one.
+    bool takeFreeNumber = false;
 };
 
 // Saved sales and what order numbering reads from the database.
@@ -34,7 +39,12 @@ namespace Sales {
 
 // Stores the record and all its lines in one transaction: the whole sale or
 // nothing of it. Returns the new record's ID, or 0 when anything failed.
-qint64 store(Connection& db, const StoredSale& sale);
+// storedNumber, when given, receives the order number the sale is stored under.
+qint64 store(Connection& db, const StoredSale& sale, QString* storedNumber = nullptr);
+
+// The order number that follows the newest one stored when this number is
+// taken already; the number itself when it is free; nothing when a query failed.
+std::optional<QString> freeOrderNumber(Connection& db, const QString& number);
 
 // The numbering mode of 配置文件 as a whole number; 0 when no row holds a
 // non-zero mode; nothing when the query failed.

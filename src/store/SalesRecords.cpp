@@ -3,6 +3,7 @@
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "store/Connection.h"
+#include "store/Sql.h"
 
 #include <QStringList>
 
@@ -13,6 +14,12 @@ namespace {
 QString containing(const QString& text)
 {
     return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+// A fuzzy alternative: the column's text holds the typed text.
+QString fuzzy(const Connection& db, const char* column)
+{
+    return Sql::caselessLike(db, QString::fromUtf8(column));
 }
 
 } // namespace
@@ -39,7 +46,7 @@ std::optional<std::vector<SavedSale>> SalesRecords::records(
 std::optional<std::vector<SavedSale>> SalesRecords::ofDay(const QDateTime& now)
 {
     return records(
-        QStringLiteral("SELECT * FROM [销售记录] WHERE [销售时间] BETWEEN ? AND ? ORDER BY [销售时间] DESC"),
+        QStringLiteral("SELECT * FROM 销售记录 WHERE 销售时间 BETWEEN ? AND ? ORDER BY 销售时间 DESC"),
         { StoredDateTime(QDateTime(now.date(), QTime(0, 0))), StoredDateTime(now) });
 }
 
@@ -49,10 +56,9 @@ std::optional<std::vector<SavedSale>> SalesRecords::ofDay(const QDateTime& now)
 // would do.
 std::optional<std::vector<SavedSale>> SalesRecords::withOrderNumberContaining(const QString& text)
 {
-    return records(
-        QStringLiteral(
-            "SELECT * FROM 销售记录 WHERE ID IN (SELECT ID FROM 销售记录 WHERE instr(销售票号, ?) > 0)"),
-        { text });
+    return records(QStringLiteral("SELECT * FROM 销售记录 WHERE ID IN (SELECT ID FROM 销售记录 WHERE %1)")
+                       .arg(Sql::contains(m_db, QStringLiteral("销售票号"))),
+        { Sql::containedPattern(m_db, text) });
 }
 
 // The range is compared in the stored form of 销售时间, so that its index
@@ -66,15 +72,15 @@ std::optional<std::vector<SavedSale>> SalesRecords::matching(const SalesQuery& q
         // list every record of the range whatever the other texts hold.
         QStringList alternatives;
         if (!query.amount.isEmpty()) {
-            alternatives << QStringLiteral("金额 LIKE ?");
+            alternatives << fuzzy(m_db, "金额");
             params << containing(MoneyText(query.amount));
         }
         if (!query.quantity.isEmpty()) {
-            alternatives << QStringLiteral("数量 LIKE ?");
+            alternatives << fuzzy(m_db, "数量");
             params << containing(query.quantity);
         }
         if (!query.cashier.isEmpty()) {
-            alternatives << QStringLiteral("收银员 LIKE ?");
+            alternatives << fuzzy(m_db, "收银员");
             params << containing(query.cashier);
         }
         if (!alternatives.isEmpty())
@@ -84,7 +90,8 @@ std::optional<std::vector<SavedSale>> SalesRecords::matching(const SalesQuery& q
         // All three equal, as typed: an empty text matches no stored record.
         // The cashier's name is compared without regard to letter case, so that
         // "Admin" finds the sales of "admin".
-        statement += QStringLiteral(" AND 数量 = ? AND 金额 = ? AND 收银员 = ? COLLATE NOCASE");
+        statement += QStringLiteral(" AND 数量 = ? AND 金额 = ? AND ")
+            + Sql::caselessEquals(m_db, QStringLiteral("收银员"));
         params << query.quantity << query.amount << query.cashier;
     }
     return records(statement, params);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tillora {
 
+class Connection;
 class Database;
 
 namespace Schema {
@@ -15,11 +17,25 @@ bool create(Database& db);
 // database without any.
 bool isPresent(Database& db);
 
-// Adds what a database made by an older version lacks (indexes); harmless when present.
+// Adds what a database made by an older version lacks (indexes, the till
+// column of 销售记录); harmless when present.
 bool upgrade(Database& db);
+bool addTillColumn(Database& db);
 
 // Fills a freshly created database with the rows every new shop starts with.
-bool insertDefaultRows(Database& db);
+bool insertDefaultRows(Connection& db);
+
+// The seven tables, in an order in which every line follows its record.
+QStringList tableNames();
+
+enum class ServerState { Ready, Foreign, Unreachable };
+// Makes the server's database ready for the tills: an empty one gets the
+// tables, indexes and default rows in one transaction. Foreign when it holds
+// only some of the tables (not this program's database).
+ServerState prepareServer(Connection& db);
+// After rows were stored with IDs of their own, new rows on the server go on
+// after the highest ID of each table, as the file's do. Nothing for the file.
+bool continueIdentities(Connection& db);
 
 // The remark of a new database: three lines joined by CR LF.
 QString defaultRemark();

@@ -24,6 +24,8 @@ struct Session {
     PrintOptions printOptions;
     bool saveSalesRecords = false;
     int orderNumberMode = 0;
+    // The name this till stores with each sale.
+    QString tillName;
 
     static QString administratorRole() { return QStringLiteral("管理员"); }
     static QString ordinaryRole() { return QStringLiteral("普通用户"); }

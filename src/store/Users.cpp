@@ -16,7 +16,7 @@ std::optional<Rows> usersNamed(Connection& db, const QString& name)
 
 std::optional<std::vector<User>> all(Connection& db)
 {
-    const auto rows = db.query(QStringLiteral("SELECT * FROM 用户登录"));
+    const auto rows = db.query(QStringLiteral("SELECT * FROM 用户登录 ORDER BY ID"));
     if (!rows)
         return std::nullopt;
     std::vector<User> users;
@@ -50,7 +50,7 @@ std::optional<QString> roleOf(Connection& db, const QString& name)
 
 bool add(Connection& db, const QString& name, const QString& role, const QString& password)
 {
-    return db.exec(QStringLiteral("INSERT INTO [用户登录] (用户名, 权限, 密码) VALUES (?, ?, ?)"),
+    return db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限, 密码) VALUES (?, ?, ?)"),
         { name, role, PasswordDigest(password) });
 }
 

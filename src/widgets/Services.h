@@ -3,14 +3,14 @@
 namespace tillora {
 
 class Clock;
-class Database;
+class Connection;
 class Prompter;
 class Shell;
 struct Session;
 
 // What every window is given: the open database, the seams and the session.
 struct Services {
-    Database& db;
+    Connection& db;
     Prompter& prompter;
     const Clock& clock;
     Shell& shell;

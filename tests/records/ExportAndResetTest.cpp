@@ -178,7 +178,7 @@ namespace {
 
 class Resetting : public Exporting {
 protected:
-    qint64 sales(Database& db)
+    qint64 sales(Connection& db)
     {
         return db.query(QStringLiteral("SELECT count(*) FROM 销售记录"))->front().integer(1);
     }

@@ -13,7 +13,7 @@ protected:
     {
         StoredSale sale { QStringLiteral("1612120000002"), QStringLiteral("2016-12-12 09:30:00"),
             QStringLiteral("5"), QStringLiteral("50.00"), QStringLiteral("admin"), QStringLiteral("备注 "),
-            {} };
+            {}, QStringLiteral("收银台1"), false };
         sale.lines.push_back({ QStringLiteral("mkf-麦克风"), QStringLiteral("2"), QStringLiteral("10.00"),
             QStringLiteral("20.00"), QStringLiteral("20.00"), QStringLiteral(" 备注") });
         sale.lines.push_back({ QStringLiteral("it's \"x\""), QStringLiteral("3"), QStringLiteral("10.00"),
