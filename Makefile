@@ -25,10 +25,14 @@ run: build
 	fi
 	$(BUILD)/src/tillora --data-dir $(DATA)
 
-# The printing tests print through a real CUPS scheduler onto PDF queues.
+# The printing tests print through a real CUPS scheduler onto PDF queues; the
+# PostgreSQL tests use a throw-away server that is removed again afterwards,
+# whatever ctest's outcome (which stays the target's outcome).
 test: build
 	@scripts/start-cups
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/start-postgres
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && scripts/stop-postgres; exit $$status
 
 bench: build
 	$(BUILD)/bench/tillora-bench
