@@ -233,11 +233,11 @@ bool Config::readLogoNumber(const QString& column, int& value)
 
 bool Config::writeLogoNumber(const QString& column, const QString& text)
 {
-    // The logo columns hold whole numbers only; a text that is none is bound as
-    // it is so that the column's check refuses it.
+    // The logo columns hold whole numbers only, read back as 32-bit numbers: any
+    // other text is refused here, whatever the engine's column would take.
     bool ok = false;
     const int number = text.toInt(&ok);
-    return writeValue(column, ok ? QVariant(number) : QVariant(text));
+    return ok && writeValue(column, number);
 }
 
 } // namespace tillora

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace tillora {
@@ -12,9 +13,17 @@ Row::Row(std::shared_ptr<const QStringList> columns, QVariantList values)
 {
 }
 
+// Column names are compared without regard to case, as SQL does: the server
+// gives its unquoted names in lower case ("id" for ID).
 QVariant Row::value(const QString& column) const
 {
-    const qsizetype index = m_columns->indexOf(column, Qt::CaseInsensitive);
+    qsizetype index = m_columns->indexOf(column);
+    if (index < 0) {
+        const auto same
+            = [&column](const QString& name) { return name.compare(column, Qt::CaseInsensitive) == 0; };
+        const auto found = std::find_if(m_columns->cbegin(), m_columns->cend(), same);
+        index = found == m_columns->cend() ? -1 : found - m_columns->cbegin();
+    }
     return index < 0 ? QVariant() : m_values.at(index);
 }
 

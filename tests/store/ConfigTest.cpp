@@ -1,31 +1,31 @@
 #include "store/Config.h"
 
+#include "EngineFixture.h"
 #include "store/Database.h"
-#include "support/DataDir.h"
 #include "support/RecordingPrompter.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tillora;
-using tillora::test::DataDir;
+using tillora::test::EngineTest;
 using tillora::test::RecordingPrompter;
 
 namespace {
 
-class ConfigRecord : public ::testing::Test {
+class ConfigRecord : public EngineTest {
 protected:
-    void SetUp() override { dir.openSecondConnection(db); }
     void breakTable() { ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE 配置文件 RENAME TO gone"))); }
-    DataDir dir;
-    Database db;
     RecordingPrompter prompter;
     Config config { db, prompter };
 };
 
 } // namespace
 
-TEST_F(ConfigRecord, ReadsTextsAndYesNo)
+TILLORA_ON_BOTH_ENGINES(ConfigRecord);
+
+TEST_P(ConfigRecord, ReadsTextsAndYesNo)
 {
     EXPECT_EQ(config.readText(QStringLiteral("店名")), QStringLiteral("Corvane"));
     EXPECT_TRUE(config.readYesNo(QStringLiteral("打印单价")));
@@ -40,7 +40,7 @@ TEST_F(ConfigRecord, ReadsTextsAndYesNo)
     EXPECT_TRUE(prompter.calls.empty());
 }
 
-TEST_F(ConfigRecord, DistancesAreStoredAsTypedAndUsedAsWholeNumbers)
+TEST_P(ConfigRecord, DistancesAreStoredAsTypedAndUsedAsWholeNumbers)
 {
     const std::vector<std::pair<QString, int>> cases = {
         { QStringLiteral("2.9"), 2 },
@@ -62,7 +62,7 @@ TEST_F(ConfigRecord, DistancesAreStoredAsTypedAndUsedAsWholeNumbers)
     }
 }
 
-TEST_F(ConfigRecord, WritesQuotesAndRefusesUnknownColumns)
+TEST_P(ConfigRecord, WritesQuotesAndRefusesUnknownColumns)
 {
     const QString name = QStringLiteral("O'Brien's \"小店\"");
     ASSERT_TRUE(config.writeText(QStringLiteral("店名"), name));
@@ -74,7 +74,7 @@ TEST_F(ConfigRecord, WritesQuotesAndRefusesUnknownColumns)
     EXPECT_EQ(config.readText(QStringLiteral("店名")), name);
 }
 
-TEST_F(ConfigRecord, FailedReadsReportAndYieldEmptyValues)
+TEST_P(ConfigRecord, FailedReadsReportAndYieldEmptyValues)
 {
     breakTable();
     EXPECT_EQ(config.readText(QStringLiteral("店名")), QString());
@@ -92,7 +92,7 @@ TEST_F(ConfigRecord, FailedReadsReportAndYieldEmptyValues)
     EXPECT_EQ(prompter.calls[3].icon, Prompter::Icon::Error);
 }
 
-TEST_F(ConfigRecord, ShopDetailsAndNumberingModeAreStored)
+TEST_P(ConfigRecord, ShopDetailsAndNumberingModeAreStored)
 {
     const auto read = config.readShopDetails();
     ASSERT_TRUE(read.has_value());
@@ -116,7 +116,7 @@ TEST_F(ConfigRecord, ShopDetailsAndNumberingModeAreStored)
     EXPECT_TRUE(prompter.calls.empty());
 }
 
-TEST_F(ConfigRecord, LogoPictureAndNumbers)
+TEST_P(ConfigRecord, LogoPictureAndNumbers)
 {
     // The new record holds a picture the platform can decode.
     const auto stored = config.readLogo();
@@ -154,7 +154,7 @@ TEST_F(ConfigRecord, LogoPictureAndNumbers)
     EXPECT_TRUE(prompter.calls.empty());
 }
 
-TEST_F(ConfigRecord, RecordWithoutARowGivesEmptyValues)
+TEST_P(ConfigRecord, RecordWithoutARowGivesEmptyValues)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM 配置文件")));
     const auto details = config.readShopDetails();
@@ -166,7 +166,7 @@ TEST_F(ConfigRecord, RecordWithoutARowGivesEmptyValues)
     EXPECT_EQ(value, 5);
 }
 
-TEST_F(ConfigRecord, FailedStatementsOfTheQuietOperationsAreReportedAsFailures)
+TEST_P(ConfigRecord, FailedStatementsOfTheQuietOperationsAreReportedAsFailures)
 {
     breakTable();
     EXPECT_FALSE(config.readShopDetails().has_value());
@@ -179,5 +179,41 @@ TEST_F(ConfigRecord, FailedStatementsOfTheQuietOperationsAreReportedAsFailures)
     EXPECT_EQ(value, 5);
     EXPECT_FALSE(config.writeLogoNumber(QStringLiteral("logo偏差"), QStringLiteral("1")));
     // The window shows its own message.
+    EXPECT_TRUE(prompter.calls.empty());
+}
+
+// Where tills share the server, each keeps its own paper margin, print offset
+// and logo position in its settings file; the shop's texts are shared.
+TEST(TillSettings, EachTillKeepsItsOwnPrintDistances)
+{
+    using tillora::test::Engine;
+    tillora::test::ShopDatabase shop(Engine::Server);
+    if (!shop.connection())
+        GTEST_SKIP() << "no PostgreSQL test server";
+    QTemporaryDir folder;
+    ServerConnection first, second;
+    ASSERT_TRUE(first.open(shop.conninfo()));
+    ASSERT_TRUE(second.open(shop.conninfo()));
+    first.setTillSettingsFile(folder.filePath(QStringLiteral("first.conf")));
+    second.setTillSettingsFile(folder.filePath(QStringLiteral("second.conf")));
+    RecordingPrompter prompter;
+    Config one(first, prompter), two(second, prompter);
+
+    ASSERT_TRUE(one.writeText(QStringLiteral("纸张边距"), QStringLiteral("15")));
+    ASSERT_TRUE(one.writeText(QStringLiteral("打印偏差"), QStringLiteral("-3")));
+    ASSERT_TRUE(one.writeLogoNumber(QStringLiteral("logo偏差"), QStringLiteral("30")));
+    EXPECT_FALSE(one.writeLogoNumber(QStringLiteral("logo偏差"), QStringLiteral("abc")));
+    ASSERT_TRUE(one.writeShopDetails(QStringLiteral("新店"), QStringLiteral("谢谢")));
+
+    EXPECT_EQ(one.readDistance(QStringLiteral("纸张边距")), 15);
+    EXPECT_EQ(one.readDistance(QStringLiteral("打印偏差")), -3);
+    int position = 0;
+    ASSERT_TRUE(one.readLogoNumber(QStringLiteral("logo偏差"), position));
+    EXPECT_EQ(position, 30);
+    // The other till still has the shop's values: the template's.
+    EXPECT_EQ(two.readDistance(QStringLiteral("纸张边距")), 0);
+    ASSERT_TRUE(two.readLogoNumber(QStringLiteral("logo偏差"), position));
+    EXPECT_EQ(position, 120);
+    EXPECT_EQ(two.readShopDetails()->name, QStringLiteral("新店"));
     EXPECT_TRUE(prompter.calls.empty());
 }

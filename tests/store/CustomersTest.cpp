@@ -12,8 +12,10 @@ using Field = CustomerSearch::Field;
 
 } // namespace
 
+TILLORA_ON_BOTH_ENGINES(CustomersStore);
+
 // The template holds 1 张三 13800000001, 2 李四 13900000002 and 4 "369" "456".
-TEST_F(CustomersStore, SearchByPartOrExactly)
+TEST_P(CustomersStore, SearchByPartOrExactly)
 {
     ASSERT_TRUE(Customers::add(db, QStringLiteral("Anna"), QStringLiteral("0755-1234")));
     ASSERT_TRUE(Customers::add(db, QStringLiteral("anna"), QStringLiteral("021 5678")));
@@ -53,7 +55,7 @@ TEST_F(CustomersStore, SearchByPartOrExactly)
     }
 }
 
-TEST_F(CustomersStore, ListAddModifyAndDelete)
+TEST_P(CustomersStore, ListAddModifyAndDelete)
 {
     auto customers = Customers::all(db);
     ASSERT_TRUE(customers);
@@ -82,7 +84,7 @@ TEST_F(CustomersStore, ListAddModifyAndDelete)
     EXPECT_TRUE(Customers::find(db, { Field::Name, false, QStringLiteral("李四") })->empty());
 }
 
-TEST_F(CustomersStore, FailedStatementsReportFailure)
+TEST_P(CustomersStore, FailedStatementsReportFailure)
 {
     breakTable(QStringLiteral("客户资料"));
     EXPECT_FALSE(Customers::all(db));

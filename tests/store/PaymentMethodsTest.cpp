@@ -19,7 +19,9 @@ QStringList namesOf(const std::vector<PaymentMethod>& methods)
 
 } // namespace
 
-TEST_F(PaymentMethodsStore, ListAddRenameAndDelete)
+TILLORA_ON_BOTH_ENGINES(PaymentMethodsStore);
+
+TEST_P(PaymentMethodsStore, ListAddRenameAndDelete)
 {
     auto methods = PaymentMethods::all(db);
     ASSERT_TRUE(methods);
@@ -42,7 +44,7 @@ TEST_F(PaymentMethodsStore, ListAddRenameAndDelete)
             QStringLiteral("银行卡"), QStringLiteral("财付通") }));
 }
 
-TEST_F(PaymentMethodsStore, FailedStatementsReportFailure)
+TEST_P(PaymentMethodsStore, FailedStatementsReportFailure)
 {
     EXPECT_FALSE(PaymentMethods::add(db, QString(51, QLatin1Char('x'))));
     breakTable(QStringLiteral("付款方式"));

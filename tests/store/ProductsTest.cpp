@@ -11,7 +11,9 @@ using ProductsStore = StoreFixture;
 
 } // namespace
 
-TEST_F(ProductsStore, CompletionFindsTheNewestNameStartingWithTheTypedText)
+TILLORA_ON_BOTH_ENGINES(ProductsStore);
+
+TEST_P(ProductsStore, CompletionFindsTheNewestNameStartingWithTheTypedText)
 {
     ASSERT_TRUE(Products::add(db, QStringLiteral("Abc-苹果"), QStringLiteral("1.00")));
     ASSERT_TRUE(Products::add(db, QStringLiteral("abc-香蕉"), QStringLiteral("2.00")));
@@ -50,7 +52,7 @@ TEST_F(ProductsStore, CompletionFindsTheNewestNameStartingWithTheTypedText)
     }
 }
 
-TEST_F(ProductsStore, ListAddModifyAndDelete)
+TEST_P(ProductsStore, ListAddModifyAndDelete)
 {
     auto products = Products::all(db);
     ASSERT_TRUE(products);
@@ -77,14 +79,14 @@ TEST_F(ProductsStore, ListAddModifyAndDelete)
     EXPECT_EQ(idsOf(*Products::all(db)), (std::vector<qint64> { 26, added }));
 }
 
-TEST_F(ProductsStore, TooLongNameIsRefused)
+TEST_P(ProductsStore, TooLongNameIsRefused)
 {
     EXPECT_FALSE(Products::add(db, QString(51, QLatin1Char('x')), QStringLiteral("1.00")));
     EXPECT_FALSE(Products::modify(db, 25, QString(51, QLatin1Char('x')), QStringLiteral("1.00")));
     EXPECT_EQ(Products::all(db)->front().name, QStringLiteral("mkf-麦克风"));
 }
 
-TEST_F(ProductsStore, FailedStatementsReportFailure)
+TEST_P(ProductsStore, FailedStatementsReportFailure)
 {
     breakTable(QStringLiteral("商品名称"));
     EXPECT_FALSE(Products::all(db));

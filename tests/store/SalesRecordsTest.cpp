@@ -1,13 +1,13 @@
 #include "store/SalesRecords.h"
 
+#include "EngineFixture.h"
 #include "store/Database.h"
-#include "support/DataDir.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace tillora;
-using tillora::test::DataDir;
+using tillora::test::EngineTest;
 
 namespace {
 
@@ -37,11 +37,13 @@ const Stored kSales[] = {
 
 // A fresh shop database holding only the sales above (the template's sample
 // sale removed), with two lines on the first sale and one on the second.
-class SalesRecordsTest : public ::testing::Test {
+class SalesRecordsTest : public EngineTest {
 protected:
     void SetUp() override
     {
-        dir.openSecondConnection(db);
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM 销售记录")));
         for (const Stored& s : kSales) {
             ASSERT_TRUE(
@@ -95,8 +97,6 @@ protected:
         return query;
     }
 
-    DataDir dir;
-    Database db;
     SalesRecords records { db };
     QList<qint64> ids;
 };
@@ -108,7 +108,9 @@ QStringList list(const char* numbers)
 
 } // namespace
 
-TEST_F(SalesRecordsTest, DayListRunsFromMidnightToNowNewestFirst)
+TILLORA_ON_BOTH_ENGINES(SalesRecordsTest);
+
+TEST_P(SalesRecordsTest, DayListRunsFromMidnightToNowNewestFirst)
 {
     const auto day = records.ofDay(kNow);
     // 15:30:01 is after now, 23:59:59 the day before.
@@ -126,7 +128,7 @@ TEST_F(SalesRecordsTest, DayListRunsFromMidnightToNowNewestFirst)
     EXPECT_EQ(found(records.ofDay(QDateTime(QDate(2017, 6, 8), QTime(9, 0)))), QStringList());
 }
 
-TEST_F(SalesRecordsTest, OrderNumberSearchFindsTheTextAnywhereInTheNumber)
+TEST_P(SalesRecordsTest, OrderNumberSearchFindsTheTextAnywhereInTheNumber)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "1706070000019", "19" }, // the whole number
@@ -144,7 +146,7 @@ TEST_F(SalesRecordsTest, OrderNumberSearchFindsTheTextAnywhereInTheNumber)
 // The fuzzy query: a record of the range is listed when any typed text is
 // contained in its column; empty texts are left out; the amount is compared as
 // its money text. The range is the whole of June 5 to 7 up to now.
-TEST_F(SalesRecordsTest, FuzzyQueryListsRecordsMatchingAnyTypedText)
+TEST_P(SalesRecordsTest, FuzzyQueryListsRecordsMatchingAnyTypedText)
 {
     struct Case {
         const char* quantity;
@@ -174,7 +176,7 @@ TEST_F(SalesRecordsTest, FuzzyQueryListsRecordsMatchingAnyTypedText)
 
 // The exact query: all three texts equal their columns as typed, the cashier
 // without regard to letter case; an empty text matches nothing.
-TEST_F(SalesRecordsTest, ExactQueryListsRecordsMatchingAllThreeTexts)
+TEST_P(SalesRecordsTest, ExactQueryListsRecordsMatchingAllThreeTexts)
 {
     struct Case {
         const char* quantity;
@@ -205,7 +207,7 @@ TEST_F(SalesRecordsTest, ExactQueryListsRecordsMatchingAllThreeTexts)
 
 // The range runs from midnight of the first day up to the end moment, both
 // included, in either match.
-TEST_F(SalesRecordsTest, QueryRangeRunsFromMidnightOfTheFirstDayToTheEndMoment)
+TEST_P(SalesRecordsTest, QueryRangeRunsFromMidnightOfTheFirstDayToTheEndMoment)
 {
     struct Case {
         QDate firstDay;
@@ -241,7 +243,7 @@ TEST_F(SalesRecordsTest, QueryRangeRunsFromMidnightOfTheFirstDayToTheEndMoment)
     EXPECT_EQ(sorted(found(records.matching(exact))), sorted(list("1 5")));
 }
 
-TEST_F(SalesRecordsTest, LinesAreReadChangedAndDeletedOneByOne)
+TEST_P(SalesRecordsTest, LinesAreReadChangedAndDeletedOneByOne)
 {
     const auto lines = records.lines(ids[0]);
     ASSERT_TRUE(lines);
@@ -290,7 +292,7 @@ TEST_F(SalesRecordsTest, LinesAreReadChangedAndDeletedOneByOne)
     EXPECT_EQ(records.lines(ids[1])->size(), 1u);
 }
 
-TEST_F(SalesRecordsTest, DeletingASaleTakesItsLinesAlong)
+TEST_P(SalesRecordsTest, DeletingASaleTakesItsLinesAlong)
 {
     ASSERT_TRUE(records.deleteRecord(ids[0]));
     EXPECT_EQ(found(records.ofDay(kNow)), list("4 3 19 2"));
@@ -302,7 +304,7 @@ TEST_F(SalesRecordsTest, DeletingASaleTakesItsLinesAlong)
 
 // A statement that fails gives the failure value, which the windows turn into
 // their message.
-TEST_F(SalesRecordsTest, FailedStatementsGiveTheFailureValue)
+TEST_P(SalesRecordsTest, FailedStatementsGiveTheFailureValue)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE 销售详情 RENAME TO 旧详情")));
     EXPECT_FALSE(records.lines(ids[0]));

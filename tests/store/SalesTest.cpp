@@ -22,13 +22,15 @@ protected:
     }
     qint64 count(const QString& table)
     {
-        return db.query(QStringLiteral("SELECT count(*) FROM [%1]").arg(table))->front().integer(1);
+        return db.query(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table))->front().integer(1);
     }
 };
 
 } // namespace
 
-TEST_F(SalesStore, StoresTheRecordAndItsLinesAsGiven)
+TILLORA_ON_BOTH_ENGINES(SalesStore);
+
+TEST_P(SalesStore, StoresTheRecordAndItsLinesAsGiven)
 {
     const StoredSale sale = twoLines();
     const qint64 id = Sales::store(db, sale);
@@ -57,7 +59,7 @@ TEST_F(SalesStore, StoresTheRecordAndItsLinesAsGiven)
 }
 
 // A line that cannot be stored takes the whole sale with it, the record too.
-TEST_F(SalesStore, AFailedLineStoresNothing)
+TEST_P(SalesStore, AFailedLineStoresNothing)
 {
     StoredSale sale = twoLines();
     sale.lines.back().name = QString(51, QLatin1Char('x'));
@@ -65,12 +67,13 @@ TEST_F(SalesStore, AFailedLineStoresNothing)
     EXPECT_EQ(count(QStringLiteral("销售记录")), 1);
     EXPECT_EQ(count(QStringLiteral("销售详情")), 1);
     EXPECT_EQ(Sales::newestSaleId(db), 401);
-    // The connection is usable afterwards: the next sale goes in whole.
-    EXPECT_EQ(Sales::store(db, twoLines()), 402);
+    // The connection is usable afterwards: the next sale goes in whole (the
+    // server does not hand out the failed sale's ID again).
+    EXPECT_GE(Sales::store(db, twoLines()), 402);
     EXPECT_EQ(count(QStringLiteral("销售详情")), 3);
 }
 
-TEST_F(SalesStore, OrderNumberReaders)
+TEST_P(SalesStore, OrderNumberReaders)
 {
     EXPECT_EQ(Sales::numberingMode(db), 1);
     EXPECT_EQ(Sales::customOrderPrefix(db), QStringLiteral("000000"));
@@ -87,7 +90,7 @@ TEST_F(SalesStore, OrderNumberReaders)
     EXPECT_EQ(Sales::numberingMode(db), 0);
 }
 
-TEST_F(SalesStore, FailedStatementsReportFailure)
+TEST_P(SalesStore, FailedStatementsReportFailure)
 {
     breakTable(QStringLiteral("配置文件"));
     EXPECT_EQ(Sales::numberingMode(db), std::nullopt);

@@ -1,20 +1,19 @@
 #include "store/Users.h"
 
+#include "EngineFixture.h"
 #include "common/Digest.h"
 #include "store/Database.h"
-#include "support/DataDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace tillora;
-using tillora::test::DataDir;
+using tillora::test::EngineTest;
 
 namespace {
 
 // A new database: its one user is "admin", an administrator with the empty password.
-class UsersTable : public ::testing::Test {
+class UsersTable : public EngineTest {
 protected:
-    void SetUp() override { dir.openSecondConnection(db); }
     // A user written as it is, to set up rows the windows cannot make.
     void store(const QString& name, const QString& role, const QString& digest)
     {
@@ -27,13 +26,13 @@ protected:
         EXPECT_TRUE(all.has_value());
         return all.value_or(std::vector<User>());
     }
-    DataDir dir;
-    Database db;
 };
 
 } // namespace
 
-TEST_F(UsersTable, AddsModifiesAndRemovesUsers)
+TILLORA_ON_BOTH_ENGINES(UsersTable);
+
+TEST_P(UsersTable, AddsModifiesAndRemovesUsers)
 {
     ASSERT_EQ(users().size(), 1u);
     EXPECT_EQ(users()[0].name, QStringLiteral("admin"));
@@ -52,7 +51,8 @@ TEST_F(UsersTable, AddsModifiesAndRemovesUsers)
     EXPECT_FALSE(Users::checkLogin(db, name, QStringLiteral("p'W"))->accepted);
 
     // Without a password the stored one stays; with the empty one it becomes empty.
-    ASSERT_TRUE(Users::modify(db, added.id, QStringLiteral("小王"), QStringLiteral("普通用户"), std::nullopt));
+    ASSERT_TRUE(
+        Users::modify(db, added.id, QStringLiteral("小王"), QStringLiteral("普通用户"), std::nullopt));
     EXPECT_EQ(users()[1].name, QStringLiteral("小王"));
     EXPECT_EQ(users()[1].role, QStringLiteral("普通用户"));
     EXPECT_TRUE(Users::checkLogin(db, QStringLiteral("小王"), QStringLiteral("p'w"))->accepted);
@@ -74,7 +74,7 @@ TEST_F(UsersTable, AddsModifiesAndRemovesUsers)
 }
 
 // How a name is matched at login and when the sales window looks up the role.
-TEST_F(UsersTable, NamesMatchExactlyAndTheFirstOrLastOfDuplicatesCounts)
+TEST_P(UsersTable, NamesMatchExactlyAndTheFirstOrLastOfDuplicatesCounts)
 {
     store(QStringLiteral("Li Lei"), QStringLiteral("普通用户"), PasswordDigest(QStringLiteral("li")));
     // Two users of one name: login checks the first, the role lookup keeps the last.
@@ -128,7 +128,7 @@ TEST_F(UsersTable, NamesMatchExactlyAndTheFirstOrLastOfDuplicatesCounts)
             QStringLiteral("dup"), QStringLiteral("upper") }));
 }
 
-TEST_F(UsersTable, FailedStatementsAreReportedAsFailures)
+TEST_P(UsersTable, FailedStatementsAreReportedAsFailures)
 {
     const qint64 admin = users().at(0).id;
     ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE 用户登录 RENAME TO gone")));
@@ -137,6 +137,7 @@ TEST_F(UsersTable, FailedStatementsAreReportedAsFailures)
     EXPECT_FALSE(Users::roleOf(db, QStringLiteral("admin")).has_value());
     EXPECT_FALSE(Users::add(db, QStringLiteral("x"), QStringLiteral("管理员"), QString()));
     EXPECT_FALSE(Users::modify(db, admin, QStringLiteral("x"), QStringLiteral("管理员"), std::nullopt));
-    EXPECT_FALSE(Users::modify(db, admin, QStringLiteral("x"), QStringLiteral("管理员"), QStringLiteral("p")));
+    EXPECT_FALSE(
+        Users::modify(db, admin, QStringLiteral("x"), QStringLiteral("管理员"), QStringLiteral("p")));
     EXPECT_FALSE(Users::remove(db, admin));
 }
