@@ -61,8 +61,8 @@ struct CustomerHarness : WindowHarness {
     // The stored customers in ID order, read through a second connection.
     QList<Customer> stored()
     {
-        Database other;
-        dir.openSecondConnection(other);
+        const std::unique_ptr<Connection> otherConnection = dir.connect();
+        Connection& other = *otherConnection;
         QList<Customer> out;
         if (const auto rows = other.query(QStringLiteral("SELECT 姓名, 电话 FROM 客户资料 ORDER BY ID")))
             for (const Row& row : *rows)

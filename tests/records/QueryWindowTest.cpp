@@ -52,8 +52,8 @@ struct QueryHarness : WindowHarness {
     {
         clock.time = kOpened;
         session.currentRole = Session::administratorRole();
-        Database other;
-        dir.openSecondConnection(other);
+        const std::unique_ptr<Connection> otherConnection = dir.connect();
+        Connection& other = *otherConnection;
         for (const Record& r : kRecords) {
             const bool ok = other.exec(
                 QStringLiteral(
@@ -159,8 +159,8 @@ TEST_F(QueryWindowTest, ControlsStandWhereTheFormPutsThem)
 TEST(QueryWindow, CashierListHoldsTheUsersWithTheirIds)
 {
     QueryHarness h;
-    Database other;
-    h.dir.openSecondConnection(other);
+    const std::unique_ptr<Connection> otherConnection = h.dir.connect();
+    Connection& other = *otherConnection;
     ASSERT_TRUE(
         other.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限) VALUES ('小王', '普通用户')")));
     const qint64 id = other.lastInsertId();
@@ -177,8 +177,8 @@ TEST(QueryWindow, CashierListHoldsTheUsersWithTheirIds)
 TEST(QueryWindow, UnreadableUserTableLeavesTheCashierListEmpty)
 {
     QueryHarness h;
-    Database other;
-    h.dir.openSecondConnection(other);
+    const std::unique_ptr<Connection> otherConnection = h.dir.connect();
+    Connection& other = *otherConnection;
     ASSERT_TRUE(other.exec(QStringLiteral("ALTER TABLE 用户登录 RENAME TO 用户登录_旧")));
     h.open();
     EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("查询失败！") });

@@ -83,11 +83,11 @@ struct DetailHarness : WindowHarness {
     }
 
     // Writes through a connection of the test's own.
-    Database& other()
+    Connection& other()
     {
-        if (!second.isOpen())
-            dir.openSecondConnection(second);
-        return second;
+        if (!second)
+            second = dir.connect();
+        return *second;
     }
     qint64 insertRecord(const QString& number, const QString& quantity, const QString& amount)
     {
@@ -164,7 +164,7 @@ struct DetailHarness : WindowHarness {
         return out;
     }
 
-    Database second;
+    std::unique_ptr<Connection> second;
     qint64 recordId = 0;
     qint64 otherRecordId = 0;
     qint64 emptyRecordId = 0;

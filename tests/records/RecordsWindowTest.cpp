@@ -31,8 +31,8 @@ protected:
     // Stores sales with their lines (one line per sale) before the program starts.
     void store(const std::vector<Sale>& sales)
     {
-        Database db;
-        h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+        Connection& db = *dbConnection;
         for (const Sale& s : sales) {
             ASSERT_TRUE(
                 db.exec(QStringLiteral("INSERT INTO 销售记录 (销售票号, 销售时间, 数量, 金额, 收银员, 备注) "
@@ -348,8 +348,8 @@ TEST_F(Records, RowsAreOneLineHighAndColumnsFitTheirWidestCell)
     store({ { "1706070000123", "2017-06-07 08:58:59", "1", "1" },
         { "1706070000124", "2017-06-07 08:59:59", "1234567.5", "12345678.90" } });
     {
-        Database db;
-        h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+        Connection& db = *dbConnection;
         ASSERT_TRUE(db.exec(
             QStringLiteral("UPDATE 销售记录 SET 备注 = ? WHERE 销售票号 = '1706070000124'"), { remark }));
     }

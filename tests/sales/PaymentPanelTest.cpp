@@ -28,8 +28,8 @@ protected:
     void waitForChange() { QTest::qWait(PaymentPanel::kChangeDelayMs + 150); }
     QString stored(const char* column)
     {
-        Database db;
-        h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+        Connection& db = *dbConnection;
         return Config(db, h.prompter).readText(QString::fromUtf8(column));
     }
     QString change() { return ui().编辑框_找零->text(); }

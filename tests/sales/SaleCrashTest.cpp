@@ -34,9 +34,11 @@ TEST(SaleCrash, KilledWhileSavingLeavesOnlyWholeSales)
     EXPECT_EQ(orphans->front().integer(1), 0);
     const auto incomplete = db.query(QStringLiteral(
         "SELECT r.ID, r.数量, (SELECT count(*) FROM 销售详情 d WHERE d.关联 = r.ID) AS lines FROM 销售记录 r "
-        "WHERE r.ID > 401 AND CAST(r.数量 AS INTEGER) <> (SELECT count(*) FROM 销售详情 d WHERE d.关联 = r.ID)"));
+        "WHERE r.ID > 401 AND CAST(r.数量 AS INTEGER) <> (SELECT count(*) FROM 销售详情 d WHERE d.关联 = "
+        "r.ID)"));
     EXPECT_TRUE(incomplete->empty()) << "record " << incomplete->front().integer(1) << " has "
-                                     << incomplete->front().integer(3) << " of " << incomplete->front().integer(2);
+                                     << incomplete->front().integer(3) << " of "
+                                     << incomplete->front().integer(2);
     const qint64 saved = db.query(QStringLiteral("SELECT count(*) FROM 销售记录"))->front().integer(1);
     EXPECT_GT(saved, kKills) << "the savers stored hardly anything";
     std::printf("%lld sales stored across %d kills\n", static_cast<long long>(saved), kKills);

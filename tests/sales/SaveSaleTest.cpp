@@ -19,8 +19,8 @@ protected:
     }
     Rows rows(const QString& sql)
     {
-        Database db;
-        h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+        Connection& db = *dbConnection;
         return db.query(sql).value_or(Rows {});
     }
 };
@@ -145,8 +145,8 @@ TEST_F(Saving, TheSaleNumberIsTheNumberStoredAndShown)
         EXPECT_EQ(ui.编辑框_单号->text(), QStringLiteral("0000000000001")) << "unchanged until saved";
         fixture.window().SaveSale();
         EXPECT_EQ(ui.编辑框_单号->text(), number);
-        Database db;
-        fixture.h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = fixture.h.dir.connect();
+        Connection& db = *dbConnection;
         const auto stored = db.query(QStringLiteral("SELECT 销售票号 FROM 销售记录 WHERE ID > 401"));
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->size(), saving ? 1u : 0u);

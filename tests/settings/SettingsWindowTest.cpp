@@ -44,14 +44,14 @@ protected:
     Ui::SettingsWindow& s() { return settings->ui(); }
     QString stored(const char* column)
     {
-        Database db;
-        h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+        Connection& db = *dbConnection;
         return Config(db, h.prompter).readText(QString::fromUtf8(column));
     }
     Rows rows(const QString& sql)
     {
-        Database db;
-        h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+        Connection& db = *dbConnection;
         return db.query(sql).value_or(Rows {});
     }
     void breakConfiguration()
@@ -362,8 +362,8 @@ TEST_F(Settings, AddingUsers)
 
 TEST_F(Settings, AUserWithATypedRoleIsAnOrdinaryUser)
 {
-    Database db;
-    h.dir.openSecondConnection(db);
+    const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+    Connection& db = *dbConnection;
     ASSERT_TRUE(
         db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限, 密码) VALUES ('店员', 'boss', ?)"),
             { PasswordDigest(QString()) }));
@@ -374,8 +374,8 @@ TEST_F(Settings, AUserWithATypedRoleIsAnOrdinaryUser)
 
 TEST_F(Settings, EditingAUserKeepsThePasswordUnlessOneIsTyped)
 {
-    Database db;
-    h.dir.openSecondConnection(db);
+    const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+    Connection& db = *dbConnection;
     ASSERT_TRUE(
         db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限, 密码) VALUES ('小王', '管理员', ?)"),
             { PasswordDigest(QStringLiteral("secret")) }));
@@ -805,8 +805,8 @@ TEST_F(Settings, DistancesFarBeyondThePaperAreRefused)
 TEST_F(Settings, ProductPricesAreNumbers)
 {
     {
-        Database db;
-        h.dir.openSecondConnection(db);
+        const std::unique_ptr<Connection> dbConnection = h.dir.connect();
+        Connection& db = *dbConnection;
         ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO 商品名称 (名称, 单价) VALUES ('旧货', 'abc.00')")));
     }
     openAs();

@@ -25,6 +25,7 @@ struct AppHarness {
         options.dataDir = dataDir.isEmpty() ? dir.path() : dataDir;
         options.updateUrl = updateUrl;
         options.lockWaitMs = 0;
+        options.server = dir.server();
         options.restartArguments = { QStringLiteral("--data-dir"), options.dataDir };
         app = std::make_unique<Application>(
             prompter, clock, shell, *printers, options, [this](const QUrl& url) {
@@ -37,9 +38,8 @@ struct AppHarness {
     // Sets configuration columns before the start, through a connection of its own.
     void configure(const QString& column, const QString& value)
     {
-        Database db;
-        dir.openSecondConnection(db);
-        if (!db.exec(QStringLiteral("UPDATE 配置文件 SET [%1]=?").arg(column), { value }))
+        const auto db = dir.connect();
+        if (!db->exec(QStringLiteral("UPDATE 配置文件 SET %1=?").arg(column), { value }))
             throw std::runtime_error("configuration not written");
     }
 

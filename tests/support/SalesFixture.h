@@ -20,9 +20,8 @@ struct OpenSales {
     }
     void addUser(const QString& name, const QString& role)
     {
-        Database db;
-        h.dir.openSecondConnection(db);
-        if (!db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限) VALUES (?, ?)"), { name, role }))
+        const auto db = h.dir.connect();
+        if (!db->exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限) VALUES (?, ?)"), { name, role }))
             throw std::runtime_error("user not added");
     }
     SalesWindow& window() { return *h.app->salesWindow(); }

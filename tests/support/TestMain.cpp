@@ -1,13 +1,38 @@
+#include "support/Engine.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 // One QApplication for the whole test program, on the offscreen platform
 // unless the caller chose another one. Each test program runs with a HOME of
 // its own, so that per-user settings such as the default printer in
 // ~/.cups/lpoptions never leak between tests or into the user's own.
+namespace tillora::test {
+
+namespace {
+bool g_onServer = false;
+}
+
+bool testsOnServer()
+{
+    return g_onServer;
+}
+
+void setTestsOnServer(bool onServer)
+{
+    g_onServer = onServer;
+}
+
+} // namespace tillora::test
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tillora-engine=server") == 0)
+            tillora::test::setTestsOnServer(true);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

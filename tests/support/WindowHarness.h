@@ -1,12 +1,12 @@
 #pragma once
 
-#include "widgets/Services.h"
 #include "platform/Prompter.h"
 #include "store/Database.h"
 #include "store/Session.h"
 #include "support/DataDir.h"
 #include "support/RecordingPrompter.h"
 #include "support/Seams.h"
+#include "widgets/Services.h"
 
 #include <QString>
 #include <QVariantList>
@@ -18,20 +18,19 @@ namespace tillora::test {
 // session: what a window under test is given. A test's harness derives from
 // it and declares its window after these, so the window goes first.
 struct WindowHarness {
-    WindowHarness() { dir.openSecondConnection(db); }
 
     Services services() { return { db, prompter, clock, shell, session }; }
 
     // Runs a statement through a connection of the test's own.
     void execute(const QString& sql, const QVariantList& params = {})
     {
-        Database other;
-        dir.openSecondConnection(other);
-        ASSERT_TRUE(other.exec(sql, params)) << other.lastError().toStdString();
+        const auto other = dir.connect();
+        ASSERT_TRUE(other->exec(sql, params)) << other->lastError().toStdString();
     }
 
     DataDir dir;
-    Database db;
+    std::unique_ptr<Connection> connection = dir.connect();
+    Connection& db = *connection;
     RecordingPrompter prompter;
     FixedClock clock;
     RecordingShell shell;
