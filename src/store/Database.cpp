@@ -14,8 +14,17 @@ Row::Row(std::shared_ptr<const QStringList> columns, QVariantList values)
 
 QVariant Row::value(const QString& column) const
 {
-    const qsizetype index = m_columns->indexOf(column, Qt::CaseInsensitive);
-    return index < 0 ? QVariant() : m_values.at(index);
+    // Names are compared without regard to case: the server gives unquoted
+    // names back in lower case. (QStringList::indexOf takes no case option
+    // before Qt 6.7; a second argument there is the starting position.)
+    const qsizetype exact = m_columns->indexOf(column);
+    if (exact >= 0)
+        return m_values.at(exact);
+    for (qsizetype i = 0; i < m_columns->size(); ++i) {
+        if (m_columns->at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return m_values.at(i);
+    }
+    return QVariant();
 }
 
 QVariant Row::value(int position) const
