@@ -338,3 +338,16 @@ TEST_F(NewDatabase, FailuresAreReportedNotThrown)
     EXPECT_FALSE(db.query(QStringLiteral("SELECT 1")).has_value());
     EXPECT_FALSE(db.exec(QStringLiteral("SELECT 1")));
 }
+
+// The server gives unquoted column names back in lower case; the data layer
+// asks for them as the file spells them.
+TEST(Row, ColumnsAreFoundByNameInAnyCase)
+{
+    const Row row(std::make_shared<QStringList>(
+                      QStringList { QStringLiteral("id"), QStringLiteral("名称"), QStringLiteral("Id") }),
+        { qint64(7), QStringLiteral("麦克风"), qint64(9) });
+    EXPECT_EQ(row.integer(QStringLiteral("ID")), 7);
+    EXPECT_EQ(row.integer(QStringLiteral("Id")), 9) << "an exact name comes first";
+    EXPECT_EQ(row.text(QStringLiteral("名称")), QStringLiteral("麦克风"));
+    EXPECT_TRUE(row.text(QStringLiteral("单价")).isEmpty());
+}

@@ -25,7 +25,7 @@ struct AppHarness {
         options.dataDir = dataDir.isEmpty() ? dir.path() : dataDir;
         options.updateUrl = updateUrl;
         options.lockWaitMs = 0;
-        options.server = dir.server();
+        options.server = server.isEmpty() ? dir.server() : server;
         options.restartArguments = { QStringLiteral("--data-dir"), options.dataDir };
         app = std::make_unique<Application>(
             prompter, clock, shell, *printers, options, [this](const QUrl& url) {
@@ -46,6 +46,8 @@ struct AppHarness {
     DataDir dir;
     // Another data folder than dir, for the start's folder checks; empty: dir.
     QString dataDir;
+    // --server: the shop's database server; empty: the data folder decides.
+    QString server;
     RecordingPrompter prompter;
     FixedClock clock;
     RecordingShell shell;
