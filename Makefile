@@ -34,8 +34,18 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
 	  cd $(CURDIR) && scripts/stop-postgres; exit $$status
 
+# The benchmark measures the file and, beside it, a PostgreSQL server over
+# loopback: a cluster of its own (folder and port apart from the test server's)
+# that keeps fsync and synchronous_commit on, so that a saved sale waits for the
+# disk. The bench makes a scratch database on it and drops it again; the
+# cluster is removed afterwards, whatever the bench's outcome.
+BENCH_PG_DIR ?= /tmp/tillora-pg-bench
+BENCH_PG_PORT ?= 55433
 bench: build
-	$(BUILD)/bench/tillora-bench
+	@scripts/start-postgres --durable --port=$(BENCH_PG_PORT) $(BENCH_PG_DIR)
+	@TILLORA_BENCH_PG="host=127.0.0.1 port=$(BENCH_PG_PORT) user=tillora_test password=tillora-test dbname=postgres" \
+	  $(BUILD)/bench/tillora-bench; status=$$?; \
+	  scripts/stop-postgres $(BENCH_PG_DIR); exit $$status
 
 clean:
 	rm -rf $(BUILD)

@@ -1,12 +1,15 @@
 #include "RecordsBench.h"
 
 #include "BenchApp.h"
+#include "BenchServer.h"
 #include "Stats.h"
 #include "common/DateTexts.h"
 #include "records/QueryWindow.h"
 #include "records/RecordsWindow.h"
 #include "store/Database.h"
 #include "store/SalesRecords.h"
+#include "store/Schema.h"
+#include "store/ServerConnection.h"
 #include "ui_QueryWindow.h"
 #include "ui_RecordsWindow.h"
 
@@ -67,6 +70,123 @@ bool generate(tillora::Database& db, const QDateTime& now)
         }
     }
     return transaction.commit();
+}
+
+// The same sales as generate() makes, made by the server itself: 300 a day,
+// the last day being today up to now, each with three lines. The records take
+// IDs after the newest one, so that the lines can name them. The tables'
+// indexes (but the keys) are made again afterwards rather than kept up row by
+// row, and foreign keys are not checked while the rows go in (they hold by
+// construction): so the million sales take seconds. Autovacuum's work is done
+// at once, as on a server that has run for a while.
+bool generateOnServer(const QString& conninfo, const QDateTime& now, QString* error)
+{
+    const int days = kRecords / kSalesPerDay;
+    const QDate firstDay = now.date().addDays(-(days - 1));
+    const int todaySpan = std::max(1, now.time().msecsSinceStartOfDay() / 1000);
+    const QString sale = QStringLiteral(
+        "WITH sale AS (INSERT INTO 销售记录 (ID, 销售票号, 销售时间, 数量, 金额, 收银员, 备注) "
+        "SELECT base.id + s, to_char(t, 'YYMMDD') || lpad((s % 10000000)::text, 7, '0'), "
+        "to_char(t, 'YYYY-MM-DD HH24:MI:SS'), (1 + s % 5)::text, ((1 + s % 5) * 10)::text || '.50', "
+        "(ARRAY['admin', '小王', '小李'])[s % 3 + 1], "
+        "E'1.所购商品7日内凭购物小票调换\\r\\n2.所调换商品不能影响二次销售 ' "
+        "FROM (SELECT COALESCE(max(ID), 0) AS id FROM 销售记录) base, "
+        "(SELECT s, DATE '%1' + ((s - 1) / %2)::int AS day, (s - 1) % %2 AS i "
+        " FROM generate_series(1::bigint, %3) s) g, "
+        "LATERAL (SELECT day + make_interval(secs => (i * (CASE WHEN day = DATE '%4' THEN %5 ELSE 86400 END) "
+        "/ %2)::double precision) AS t) x RETURNING ID) "
+        "INSERT INTO 销售详情 (关联, 名称, 数量, 单价, 金额, 折后, 备注) "
+        "SELECT sale.ID, '麦克风', '1', '10.00', '10.00', '10.00', ' 备注' "
+        "FROM sale CROSS JOIN generate_series(1, %6)")
+                             .arg(firstDay.toString(Qt::ISODate))
+                             .arg(kSalesPerDay)
+                             .arg(qint64(days) * kSalesPerDay)
+                             .arg(now.date().toString(Qt::ISODate))
+                             .arg(todaySpan)
+                             .arg(kLinesPerRecord);
+    const QString indexes = QStringLiteral(
+        "FROM pg_indexes WHERE schemaname = current_schema() AND tablename IN ('销售记录', '销售详情') "
+        "AND indexname NOT IN (SELECT conname FROM pg_constraint)");
+    const QStringList drops = serverLines(
+        conninfo, QStringLiteral("SELECT format('DROP INDEX %I;', indexname) ") + indexes, error);
+    const QStringList creates
+        = serverLines(conninfo, QStringLiteral("SELECT indexdef || ';' ") + indexes, error);
+    return drops.size() == creates.size()
+        && runServerSql(conninfo,
+            QStringLiteral("SET session_replication_role = replica; ") + drops.join(QLatin1Char(' ')) + sale,
+            error)
+        && runServerSql(conninfo,
+            QStringLiteral("SET maintenance_work_mem = '256MB'; ") + creates.join(QLatin1Char(' ')), error)
+        && runServerSql(conninfo, QStringLiteral("VACUUM ANALYZE 销售记录"), error)
+        && runServerSql(conninfo, QStringLiteral("VACUUM ANALYZE 销售详情"), error);
+}
+
+// The data-layer calls the file and the server are compared by.
+struct Figures {
+    Summary dayList;
+    Summary search;
+    int listed = 0;
+    int found = 0;
+};
+
+Figures measureCalls(tillora::Connection& db, const QDateTime& now)
+{
+    tillora::SalesRecords records(db);
+    Figures figures;
+    std::vector<double> day, search;
+    for (int i = 0; i < kRuns; ++i) {
+        day.push_back(timeMs([&] {
+            const auto sales = records.ofDay(now);
+            figures.listed = sales ? int(sales->size()) : -1;
+        }));
+    }
+    for (int i = 0; i < 10; ++i) {
+        search.push_back(timeMs([&] {
+            const auto sales = records.withOrderNumberContaining(QStringLiteral("0001"));
+            figures.found = sales ? int(sales->size()) : -1;
+        }));
+    }
+    figures.dayList = summarize(day);
+    figures.search = summarize(search);
+    return figures;
+}
+
+void printCalls(const Figures& figures)
+{
+    std::printf("  day list: %d sales; search \"0001\": %d sales\n", figures.listed, figures.found);
+    printRow("SalesRecords::ofDay", figures.dayList);
+    printRow("SalesRecords::withOrderNumberContaining(\"0001\")", figures.search);
+}
+
+// The same calls on a database of the bench server with the same sales.
+bool benchServer(const QDateTime& now, Figures& figures)
+{
+    std::printf("  on the server (%s)\n", qPrintable(qEnvironmentVariable("TILLORA_BENCH_PG")));
+    ServerScratch scratch;
+    tillora::ServerConnection db;
+    QString error;
+    if (!scratch.isValid() || !db.open(scratch.conninfo())
+        || tillora::Schema::prepareServer(db) != tillora::Schema::ServerState::Ready) {
+        std::printf(
+            "  cannot prepare the server database: %s\n", qPrintable(scratch.error() + db.lastError()));
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!generateOnServer(scratch.conninfo(), now, &error) || !tillora::Schema::continueIdentities(db)) {
+        std::printf("  cannot generate the records: %s\n", qPrintable(error + db.lastError()));
+        return false;
+    }
+    std::printf("  generated on the server in %.1f s\n", double(timer.elapsed()) / 1000);
+    figures = measureCalls(db, now);
+    printCalls(figures);
+    printServerPlan(scratch.conninfo(), "day list",
+        QStringLiteral("SELECT * FROM 销售记录 WHERE 销售时间 BETWEEN '%1' AND '%2' ORDER BY 销售时间 DESC")
+            .arg(tillora::StoredDateTime(QDateTime(now.date(), QTime(0, 0))), tillora::StoredDateTime(now)));
+    printServerPlan(scratch.conninfo(), "search",
+        QStringLiteral("SELECT * FROM 销售记录 WHERE ID IN (SELECT ID FROM 销售记录 WHERE 销售票号 LIKE "
+                       "'%0001%' ESCAPE '\\')"));
+    return true;
 }
 
 void compare(const char* what, const std::vector<double>& ours, const char* bareWhat,
@@ -183,6 +303,21 @@ void runRecords()
             { QStringLiteral("%0001%") });
     for (const tillora::Row& row : *plan)
         std::printf("  search plan: %s\n", qPrintable(row.text(QStringLiteral("detail"))));
+
+    const Figures file = measureCalls(db, now);
+    printCalls(file);
+    if (!serverAvailable()) {
+        std::printf("  (no server figures: TILLORA_BENCH_PG is not set; make bench sets it)\n");
+        return;
+    }
+    Figures server;
+    if (!benchServer(now, server))
+        return;
+    std::printf("  file and server side by side (median / p99)\n");
+    printSideBySide("day list (SalesRecords::ofDay)", file.dayList, server.dayList);
+    std::printf("  target under 50 ms; %d and %d sales listed\n", file.listed, server.listed);
+    printSideBySide("order-number search \"0001\"", file.search, server.search);
+    std::printf("  target under 150 ms; %d and %d sales found\n", file.found, server.found);
 }
 
 } // namespace bench

@@ -1,10 +1,15 @@
 #include "SalesBench.h"
 
 #include "BenchApp.h"
+#include "BenchServer.h"
 #include "Stats.h"
 #include "app/SalesWindow.h"
 #include "sales/SaleEntryPanel.h"
 #include "store/Database.h"
+#include "store/Products.h"
+#include "store/Sales.h"
+#include "store/Schema.h"
+#include "store/ServerConnection.h"
 #include "ui_SalesWindow.h"
 
 #include <QElapsedTimer>
@@ -42,7 +47,15 @@ bool fillProducts(tillora::Database& db)
     return transaction.commit();
 }
 
-void benchCompletion(BenchApp& bench, tillora::Database& bare)
+// The figures the file and the server are compared by: the data-layer calls.
+struct Figures {
+    Summary completionOneLetter;
+    Summary completionCode;
+    Summary store;
+    Summary bare;
+};
+
+void benchCompletion(BenchApp& bench, tillora::Database& bare, Figures& figures)
 {
     tillora::SalesWindow& window = *bench.app->salesWindow();
     QLineEdit* box = window.ui().编辑框_名称;
@@ -55,10 +68,11 @@ void benchCompletion(BenchApp& bench, tillora::Database& bare)
               .text(1)
               .left(4);
     for (const QString& prefix : QStringList { QStringLiteral("q"), code }) {
-        std::vector<double> completion, alone, whole;
+        std::vector<double> completion, alone, whole, call;
         for (int i = 0; i < 300; ++i) {
             box->setText(prefix);
             completion.push_back(timeMs([&] { window.entry().nameKeyReleased(Qt::Key_F); }));
+            call.push_back(timeMs([&] { tillora::Products::newestStartingWith(bare, prefix); }));
             alone.push_back(timeMs([&] { bare.query(lookup, { prefix + QLatin1Char('%') }); }));
             whole.push_back(timeMs([&] {
                 bare.query(QStringLiteral("SELECT * FROM 商品名称 WHERE 名称 LIKE ?"),
@@ -73,8 +87,10 @@ void benchCompletion(BenchApp& bench, tillora::Database& bare)
         printRow("name completion per key release", ours);
         printRow("the same lookup statement alone (wrapper)", same);
         printRow("all rows of the prefix query (wrapper)", summarize(whole));
+        printRow("Products::newestStartingWith", summarize(call));
         std::printf("  ratio to the statement alone (median): %.2f (target <= 1.3, inside 16 ms)\n",
             ours.median / same.median);
+        (prefix == code ? figures.completionCode : figures.completionOneLetter) = summarize(call);
     }
     const auto plan = bare.query(QStringLiteral("EXPLAIN QUERY PLAN ") + lookup, { QStringLiteral("q%") });
     for (const tillora::Row& row : *plan)
@@ -92,37 +108,133 @@ void addLines(tillora::SalesWindow& window, int count)
     }
 }
 
-bool bareSale(tillora::Database& db)
+// The sale Sales::store saves in the figures: ten lines, a number of its own.
+tillora::StoredSale tenLineSale(const tillora::Connection& db, int n)
+{
+    tillora::StoredSale sale;
+    sale.orderNumber = QStringLiteral("261211%1").arg(9000000 + n, 7, 10, QLatin1Char('0'));
+    sale.time = QStringLiteral("2026-12-11 10:00:00");
+    sale.totalQuantity = QStringLiteral("20");
+    sale.totalAmount = QStringLiteral("200.00");
+    sale.cashier = QStringLiteral("admin");
+    sale.remark = QStringLiteral("remark ");
+    sale.till = QStringLiteral("bench");
+    // As the program saves on a database that several tills share.
+    sale.takeFreeNumber = db.isShared();
+    for (int i = 0; i < 10; ++i)
+        sale.lines.push_back({ QStringLiteral("麦克风"), QStringLiteral("2"), QStringLiteral("10.00"),
+            QStringLiteral("20.00"), QStringLiteral("20.00"), QStringLiteral(" remark") });
+    return sale;
+}
+
+// The record and ten lines inserted in one transaction, nothing else.
+bool bareSale(tillora::Connection& db, int n)
 {
     tillora::Transaction transaction(db);
-    db.exec(QStringLiteral("INSERT INTO [销售记录] (销售票号, 销售时间, 数量, 金额, 收银员, 备注) VALUES (?, "
-                           "?, ?, ?, ?, ?)"),
-        { QStringLiteral("0000000000009"), QStringLiteral("2026-12-11 10:00:00"), QStringLiteral("20"),
-            QStringLiteral("200.00"), QStringLiteral("admin"), QStringLiteral("remark ") });
+    db.exec(
+        QStringLiteral("INSERT INTO 销售记录 (销售票号, 销售时间, 数量, 金额, 收银员, 备注, 收银台) VALUES "
+                       "(?, ?, ?, ?, ?, ?, ?)"),
+        { QStringLiteral("261211%1").arg(8000000 + n, 7, 10, QLatin1Char('0')),
+            QStringLiteral("2026-12-11 10:00:00"), QStringLiteral("20"), QStringLiteral("200.00"),
+            QStringLiteral("admin"), QStringLiteral("remark "), QStringLiteral("bench") });
     const qint64 id = db.lastInsertId();
     for (int i = 0; i < 10; ++i) {
-        db.exec(QStringLiteral("INSERT INTO [销售详情] (关联, 名称, 数量, 单价, 金额, 折后, 备注) VALUES (?, "
-                               "?, ?, ?, ?, ?, ?)"),
+        db.exec(
+            QStringLiteral("INSERT INTO 销售详情 (关联, 名称, 数量, 单价, 金额, 折后, 备注) VALUES (?, ?, ?, "
+                           "?, ?, ?, ?)"),
             { id, QStringLiteral("麦克风"), QStringLiteral("2"), QStringLiteral("10.00"),
                 QStringLiteral("20.00"), QStringLiteral("20.00"), QStringLiteral(" remark") });
     }
     return transaction.commit();
 }
 
-void benchSaving(BenchApp& bench, tillora::Database& bare)
+void benchSaving(BenchApp& bench, tillora::Database& bare, Figures& figures)
 {
     tillora::SalesWindow& window = *bench.app->salesWindow();
-    std::vector<double> saving, alone;
+    std::vector<double> saving, alone, stored;
     for (int i = 0; i < 100; ++i) {
         addLines(window, 10);
         saving.push_back(timeMs([&] { window.SaveSale(); }));
-        alone.push_back(timeMs([&] { bareSale(bare); }));
+        alone.push_back(timeMs([&] { bareSale(bare, i); }));
+        const tillora::StoredSale sale = tenLineSale(bare, i);
+        stored.push_back(timeMs([&] { tillora::Sales::store(bare, sale); }));
     }
     const Summary ours = summarize(saving), same = summarize(alone);
     std::printf("  saving a sale of 10 lines (durable commit)\n");
     printRow("SaveSale: number, record and lines in one transaction", ours);
     printRow("the same inserts in one bare transaction (wrapper)", same);
+    printRow("Sales::store", summarize(stored));
     std::printf("  ratio (median): %.2f (target <= 1.3)\n", ours.median / same.median);
+    figures.store = summarize(stored);
+    figures.bare = same;
+}
+
+// 100,000 products of the same shape as on the file, made by the server itself.
+bool fillServerProducts(const QString& conninfo, QString* error)
+{
+    return runServerSql(conninfo,
+        QStringLiteral("SELECT setseed(0.42);"
+                       "INSERT INTO 商品名称 (名称, 单价) SELECT chr(97 + floor(random() * 26)::int) || "
+                       "chr(97 + floor(random() * 26)::int) || chr(97 + floor(random() * 26)::int) || "
+                       "chr(97 + floor(random() * 26)::int) || '-商品' || i, (i % 100) || '.50' "
+                       "FROM generate_series(0, %1) i;"
+                       "ANALYZE 商品名称;")
+            .arg(kProducts - 1),
+        error);
+}
+
+// The same data-layer calls on a database of the bench server.
+bool benchServer(Figures& figures)
+{
+    std::printf("  on the server (%s)\n", qPrintable(qEnvironmentVariable("TILLORA_BENCH_PG")));
+    ServerScratch scratch;
+    tillora::ServerConnection db;
+    QString error;
+    if (!scratch.isValid() || !db.open(scratch.conninfo())
+        || tillora::Schema::prepareServer(db) != tillora::Schema::ServerState::Ready
+        || !fillServerProducts(scratch.conninfo(), &error)) {
+        std::printf("  cannot prepare the server database: %s\n",
+            qPrintable(scratch.error() + db.lastError() + error));
+        return false;
+    }
+    const auto middle
+        = db.query(QStringLiteral("SELECT 名称 FROM 商品名称 WHERE ID = ?"), { 27 + kProducts / 2 });
+    const QString code
+        = middle && !middle->empty() ? middle->front().text(1).left(4) : QStringLiteral("abcd");
+    for (const QString& prefix : QStringList { QStringLiteral("q"), code }) {
+        std::vector<double> call;
+        tillora::ProductMatch match;
+        for (int i = 0; i < 300; ++i)
+            call.push_back(timeMs([&] { match = tillora::Products::newestStartingWith(db, prefix); }));
+        const auto rows = db.query(
+            QStringLiteral("SELECT count(*) FROM 商品名称 WHERE 名称 LIKE ?"), { prefix + QLatin1Char('%') });
+        std::printf("  prefix \"%s\" (%lld matching products), finds \"%s\"%s\n", qPrintable(prefix),
+            static_cast<long long>(rows && !rows->empty() ? rows->front().integer(1) : -1),
+            qPrintable(match.newest ? match.newest->name : QString()), match.failed ? " (failed)" : "");
+        printRow("Products::newestStartingWith", summarize(call));
+        (prefix == code ? figures.completionCode : figures.completionOneLetter) = summarize(call);
+    }
+    printServerPlan(scratch.conninfo(), "completion",
+        QStringLiteral(
+            "SELECT * FROM 商品名称 WHERE ID = (SELECT max(ID) FROM 商品名称 WHERE lower(名称) LIKE "
+            "lower('%1%'))")
+            .arg(code));
+
+    std::vector<double> stored, alone;
+    int failures = 0;
+    for (int i = 0; i < 100; ++i) {
+        const tillora::StoredSale sale = tenLineSale(db, i);
+        stored.push_back(timeMs([&] { failures += tillora::Sales::store(db, sale) == 0; }));
+        alone.push_back(timeMs([&] { failures += !bareSale(db, i); }));
+    }
+    figures.store = summarize(stored);
+    figures.bare = summarize(alone);
+    std::printf("  saving a sale of 10 lines (durable commit)%s\n",
+        failures > 0 ? qPrintable(QStringLiteral(", %1 failed").arg(failures)) : "");
+    printRow("Sales::store: locks, free number, record and lines", figures.store);
+    printRow("the same inserts in one bare transaction", figures.bare);
+    std::printf("  ratio (median): %.2f (target <= 1.5)\n", figures.store.median / figures.bare.median);
+    return true;
 }
 
 } // namespace
@@ -137,10 +249,26 @@ void runSales()
         std::printf("  cannot prepare the database\n");
         return;
     }
-    benchCompletion(bench, bare);
-    benchSaving(bench, bare);
+    Figures file;
+    benchCompletion(bench, bare, file);
+    benchSaving(bench, bare, file);
     if (bench.prompter.messages > 0)
         std::printf("  (the program showed %d messages)\n", bench.prompter.messages);
+    if (!serverAvailable()) {
+        std::printf("  (no server figures: TILLORA_BENCH_PG is not set; make bench sets it)\n");
+        return;
+    }
+    Figures server;
+    if (!benchServer(server))
+        return;
+    std::printf("  file and server side by side (median / p99)\n");
+    printSideBySide("name completion, one letter", file.completionOneLetter, server.completionOneLetter);
+    printSideBySide("name completion, a four-letter code", file.completionCode, server.completionCode);
+    std::printf("  target: inside one 16 ms frame\n");
+    printSideBySide("Sales::store, 10 lines", file.store, server.store);
+    printSideBySide("the same inserts in one bare transaction", file.bare, server.bare);
+    std::printf("  ratio Sales::store / bare (median): file %.2f, server %.2f (server target <= 1.5)\n",
+        file.store.median / file.bare.median, server.store.median / server.bare.median);
 }
 
 } // namespace bench

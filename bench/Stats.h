@@ -30,4 +30,12 @@ inline void printRow(const char* what, const Summary& s, const char* unit = "ms"
         s.min, unit);
 }
 
+// One figure on the SQLCipher file and on the server, median and p99 of each.
+inline void printSideBySide(
+    const char* what, const Summary& file, const Summary& server, const char* unit = "ms")
+{
+    std::printf("  %-46s file %8.2f / %8.2f %s   server %8.2f / %8.2f %s\n", what, file.median, file.p99,
+        unit, server.median, server.p99, unit);
+}
+
 } // namespace bench

@@ -129,10 +129,15 @@ bool ServerConnection::connect()
 {
     // The shop's connection string comes last but one, so that what it sets
     // itself wins over the timeouts here; the texts always travel as UTF-8.
+    // Every prepared statement is planned for its values: a plan made for any
+    // value cannot use an index for LIKE 'abc%', and after a few cheap one-letter
+    // name completions the server would keep one that reads the products
+    // backwards by ID until a name matches (tens of ms for a rare prefix).
     const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
     const QByteArray options = QByteArrayLiteral("-c statement_timeout=")
         + QByteArray::number(kStatementTimeoutMs) + QByteArrayLiteral(" -c lock_timeout=")
-        + QByteArray::number(kStatementTimeoutMs - 1000);
+        + QByteArray::number(kStatementTimeoutMs - 1000)
+        + QByteArrayLiteral(" -c plan_cache_mode=force_custom_plan");
     const QByteArray info = m_conninfo.toUtf8();
     const char* keys[] = { "connect_timeout", "options", "application_name", "keepalives_idle", "dbname",
         "client_encoding", nullptr };
