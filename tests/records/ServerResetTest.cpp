@@ -7,6 +7,7 @@
 #include "store/ServerConnection.h"
 #include "store/Session.h"
 #include "store/TemplateDatabase.h"
+#include "support/Mounts.h"
 #include "support/PgScratch.h"
 #include "support/RecordingPrompter.h"
 #include "support/Seams.h"
@@ -174,6 +175,26 @@ TEST_F(ServerResetting, ABackupThatCannotBeWrittenLeavesTheServerWhole)
     // The tills save as before: the reset's lock went with its transaction.
     EXPECT_NE(
         Sales::store(server, saleNumbered(QStringLiteral("1706070000050"), QStringLiteral("收银台1"))), 0);
+}
+
+TEST_F(ServerResetting, AReadOnlyOrFullDiskForTheBackupLeavesTheServerWhole)
+{
+    const auto before = contentsOf(server);
+    for (const bool full : { false, true }) {
+        SCOPED_TRACE(full ? "full disk" : "read-only folder");
+        SmallFilesystem disk;
+        if (!disk.isMounted())
+            GTEST_SKIP() << text(disk.unavailableReason());
+        ASSERT_TRUE(full ? disk.fill() : disk.remountReadOnly());
+        prompter.clear();
+        prompter.answers = { true };
+        prompter.files = { disk.filePath(QStringLiteral("backup.mdb")) };
+        reset().run(nullptr);
+        EXPECT_EQ(prompter.texts().back(), QStringLiteral("初始化错误！"));
+        EXPECT_EQ(contentsOf(server), before);
+        const QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, full ? QStringList { QStringLiteral("filler") } : QStringList {});
+    }
 }
 
 TEST_F(ServerResetting, AResetThatEndsBeforeItsCommitLeavesTheServerWhole)
