@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/ImportCommand.h"
 #include "platform/Clock.h"
 #include "platform/CrashHandler.h"
 #include "platform/Printers.h"
@@ -46,7 +47,11 @@ StartOptions parseOptions(const QApplication& app)
     const QCommandLineOption server(QStringLiteral("server"),
         QStringLiteral("The shop's database server: a libpq connection string or URI."),
         QStringLiteral("CONNINFO"));
-    parser.addOptions({ dataDir, updateUrl, server, crashMessage, exitWhenShown });
+    // Handled before any window starts (app/ImportCommand.h); listed for --help.
+    const QCommandLineOption import(QStringLiteral("import"),
+        QStringLiteral("Moves a single till's HH.mdb onto the server given by --server, then ends."),
+        QStringLiteral("FILE"));
+    parser.addOptions({ dataDir, updateUrl, server, import, crashMessage, exitWhenShown });
     parser.process(app);
 
     StartOptions options;
@@ -63,6 +68,12 @@ StartOptions parseOptions(const QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // The import is a command for the administrator's terminal: no window, and
+    // no display needed.
+    if (ImportCommand::isRequested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return ImportCommand::run(app.arguments());
+    }
     QApplication app(argc, argv);
     Application::prepareToolkit();
 

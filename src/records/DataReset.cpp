@@ -6,6 +6,7 @@
 #include "records/DatabaseTarget.h"
 #include "store/Database.h"
 #include "store/DatabaseBackup.h"
+#include "store/ServerReset.h"
 #include "store/TemplateDatabase.h"
 #include "store/TemporaryFiles.h"
 
@@ -36,6 +37,10 @@ void DataReset::run(QWidget* owner)
         prompter.info(QStringLiteral("保存失败！"), owner);
         return;
     }
+    if (m_services.db.dialect() == Connection::Dialect::PostgreSQL) {
+        resetServer(target, owner);
+        return;
+    }
     auto* file = dynamic_cast<Database*>(&m_services.db);
     if (!file) {
         prompter.info(QStringLiteral("初始化错误！"), owner);
@@ -62,6 +67,22 @@ void DataReset::run(QWidget* owner)
     } else {
         prompter.info(QStringLiteral("初始化错误！"), owner);
     }
+    if (m_restart)
+        m_restart();
+}
+
+// The shop's data on the server: the backup is a database file like HH.mdb,
+// written while the reset holds every till's saving, and the server's rows are
+// replaced in the same transaction, so no sale can slip in between the backup
+// and the reset and be lost. Any failure before the end leaves the server's data
+// as it was.
+void DataReset::resetServer(const QString& target, QWidget* owner)
+{
+    TemporaryFiles::removeLeftovers(QFileInfo(target).absolutePath());
+    ServerReset reset(m_services.db);
+    const bool done = reset.lock() && reset.backUp(target) && reset.clear() && reset.commit();
+    m_services.prompter.info(
+        done ? QStringLiteral("初始化完成，并已备份！") : QStringLiteral("初始化错误！"), owner);
     if (m_restart)
         m_restart();
 }

@@ -1,0 +1,100 @@
+#include "app/ImportCommand.h"
+
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/ServerConnection.h"
+#include "store/Transfer.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstring>
+
+namespace tillora::ImportCommand {
+
+namespace {
+
+const QString kImport = QStringLiteral("import");
+
+void say(std::FILE* stream, const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+int failWith(int code, const QString& text)
+{
+    say(stderr, text);
+    return code;
+}
+
+} // namespace
+
+bool isRequested(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--import") == 0 || std::strncmp(argv[i], "--import=", 9) == 0)
+            return true;
+    }
+    return false;
+}
+
+int run(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption import(kImport,
+        QStringLiteral("Moves the data of a till's HH.mdb onto the server."), QStringLiteral("FILE"));
+    const QCommandLineOption server(QStringLiteral("server"),
+        QStringLiteral("The shop's database server: a libpq connection string or URI."),
+        QStringLiteral("CONNINFO"));
+    parser.addOptions({ import, server });
+    const QString usage = QStringLiteral("用法：tillora --import HH.mdb --server CONNINFO");
+    if (!parser.parse(arguments))
+        return failWith(Usage, parser.errorText() + QLatin1Char('\n') + usage);
+    const QString path = parser.value(import);
+    const QString conninfo = parser.value(server);
+    if (path.isEmpty() || conninfo.isEmpty())
+        return failWith(Usage, usage);
+
+    if (!QFileInfo(path).isFile())
+        return failWith(Failed, QStringLiteral("找不到数据文件：%1").arg(path));
+    Database file;
+    if (!file.open(path, QString::fromLatin1(kDatabasePassword)))
+        return failWith(Failed, QStringLiteral("打开数据文件失败：%1（%2）").arg(path, file.lastError()));
+    if (!Schema::isPresent(file))
+        return failWith(Failed, QStringLiteral("不是本程序的数据文件：%1").arg(path));
+
+    ServerConnection db;
+    if (!db.open(conninfo))
+        return failWith(ServerUnreachable, QStringLiteral("连接数据库失败！！（%1）").arg(db.lastError()));
+    // The server's notices (an extension that exists already) are no news here.
+    db.exec(QStringLiteral("SET client_min_messages = warning"));
+    switch (Schema::prepareServer(db)) {
+    case Schema::ServerState::Ready:
+        break;
+    case Schema::ServerState::Foreign:
+        return failWith(Failed, QStringLiteral("服务器上的数据库不是本程序的数据库，未导入任何数据。"));
+    case Schema::ServerState::Unreachable:
+        return failWith(ServerUnreachable, QStringLiteral("连接数据库失败！！（%1）").arg(db.lastError()));
+    }
+
+    QElapsedTimer took;
+    took.start();
+    Transfer::Counts counts;
+    QString error;
+    switch (Transfer::importIntoServer(file, db, counts, &error)) {
+    case Transfer::ImportResult::Imported:
+        break;
+    case Transfer::ImportResult::Refused:
+        return failWith(Refused, QStringLiteral("服务器上已有销售记录，未导入任何数据。"));
+    case Transfer::ImportResult::Failed:
+        return failWith(Failed, QStringLiteral("导入失败，服务器上的数据没有改变：%1").arg(error));
+    }
+    for (const Transfer::TableCount& count : counts)
+        say(stdout, QStringLiteral("已导入：%1 %2 行").arg(count.table).arg(count.rows));
+    say(stdout, QStringLiteral("导入完成，用时 %1 秒。").arg(double(took.elapsed()) / 1000.0, 0, 'f', 1));
+    return Imported;
+}
+
+} // namespace tillora::ImportCommand
