@@ -68,8 +68,6 @@ int run(const QStringList& arguments)
     ServerConnection db;
     if (!db.open(conninfo))
         return failWith(ServerUnreachable, QStringLiteral("连接数据库失败！！（%1）").arg(db.lastError()));
-    // The server's notices (an extension that exists already) are no news here.
-    db.exec(QStringLiteral("SET client_min_messages = warning"));
     switch (Schema::prepareServer(db)) {
     case Schema::ServerState::Ready:
         break;

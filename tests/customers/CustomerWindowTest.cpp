@@ -4,6 +4,7 @@
 #include "support/ControlTable.h"
 #include "support/DataDir.h"
 #include "support/RecordingPrompter.h"
+#include "support/Refusals.h"
 #include "support/Seams.h"
 #include "support/WindowHarness.h"
 #include "ui_CustomerWindow.h"
@@ -296,10 +297,10 @@ TEST(CustomerWindow, FailedChangesReportAndKeepTheFormAndList)
         QString message;
     };
     // The boxes take no more than the columns hold; the database can still refuse a row.
-    const QString refuseInsert = QStringLiteral(
-        "CREATE TRIGGER 拒绝添加 BEFORE INSERT ON 客户资料 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const QString refuseUpdate = QStringLiteral(
-        "CREATE TRIGGER 拒绝修改 BEFORE UPDATE ON 客户资料 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QString refuseInsert
+        = refusalTrigger(QStringLiteral("拒绝添加"), QStringLiteral("INSERT"), QStringLiteral("客户资料"));
+    const QString refuseUpdate
+        = refusalTrigger(QStringLiteral("拒绝修改"), QStringLiteral("UPDATE"), QStringLiteral("客户资料"));
     const QString number = QStringLiteral("139");
     const std::vector<Case> cases = {
         { "add, refused", &Ui::CustomerWindow::按钮_添加, { QStringLiteral("王五"), number }, refuseInsert,

@@ -1,5 +1,6 @@
 #include "sales/SaleEntryPanel.h"
 
+#include "support/Refusals.h"
 #include "support/SalesFixture.h"
 
 #include <QTest>
@@ -243,8 +244,8 @@ TEST_F(Entry, NewProductsAreRememberedOncePerRun)
 
 TEST_F(Entry, AFailedRememberingAddsNoLine)
 {
-    ASSERT_TRUE(h.app->database().exec(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON 商品名称 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    ASSERT_TRUE(h.app->database().exec(
+        refusalTrigger(QStringLiteral("refuse"), QStringLiteral("INSERT"), QStringLiteral("商品名称"))));
     add(QStringLiteral("nnn"), QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("添加失败！") });
     EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 0);

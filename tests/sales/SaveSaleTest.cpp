@@ -1,3 +1,4 @@
+#include "support/Refusals.h"
 #include "support/SalesFixture.h"
 
 #include <QFile>
@@ -100,8 +101,8 @@ TEST_F(Saving, AFailedSaveKeepsTheSaleAndItsNumberToBeSavedAgain)
     open();
     add(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("1"));
     add(QStringLiteral("b"), QStringLiteral("1"), QStringLiteral("1"));
-    ASSERT_TRUE(h.app->database().exec(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON 销售详情 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    ASSERT_TRUE(h.app->database().exec(
+        refusalTrigger(QStringLiteral("refuse"), QStringLiteral("INSERT"), QStringLiteral("销售详情"))));
     window().SaveSale();
     EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("添加失败！") });
     EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 2);
@@ -110,7 +111,7 @@ TEST_F(Saving, AFailedSaveKeepsTheSaleAndItsNumberToBeSavedAgain)
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM 销售详情")).size(), 1u);
     EXPECT_EQ(window().saleNumber(), QStringLiteral("0000000000002"));
 
-    ASSERT_TRUE(h.app->database().exec(QStringLiteral("DROP TRIGGER refuse")));
+    ASSERT_TRUE(h.app->database().exec(dropRefusal(QStringLiteral("refuse"), QStringLiteral("销售详情"))));
     window().SaveSale();
     EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 0);
     EXPECT_EQ(ui().编辑框_单号->text(), QStringLiteral("0000000000002"));

@@ -12,6 +12,7 @@
 #include "settings/UserPage.h"
 #include "store/Config.h"
 #include "support/ControlTable.h"
+#include "support/Refusals.h"
 #include "support/SalesFixture.h"
 #include "ui_AddUserWindow.h"
 #include "ui_CustomerWindow.h"
@@ -200,9 +201,8 @@ TEST_F(Settings, SavingUpdatesTheSalesWindowAtOnce)
 TEST_F(Settings, ARefusedShopNameStoresNothing)
 {
     openAs();
-    ASSERT_TRUE(
-        h.app->database().exec(QStringLiteral("CREATE TRIGGER 拒绝店名 BEFORE UPDATE OF 店名 ON 配置文件 "
-                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    ASSERT_TRUE(h.app->database().exec(refusalTrigger(
+        QStringLiteral("拒绝店名"), QStringLiteral("UPDATE OF 店名"), QStringLiteral("配置文件"))));
     s().编辑框_店名->setText(QString(50, QChar(0x5E97)));
     s().编辑框_边距->setText(QStringLiteral("7"));
     s().按钮_保存->click();
@@ -268,9 +268,8 @@ TEST_F(Settings, ProductRefusalsAndFailures)
         { "x", "", "商品价格不能为空！" },
         { "refused", "1", "添加失败！" },
     };
-    ASSERT_TRUE(h.app->database().exec(
-        QStringLiteral("CREATE TRIGGER 拒绝 BEFORE INSERT ON 商品名称 "
-                       "WHEN NEW.名称 = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    ASSERT_TRUE(h.app->database().exec(refusalTrigger(QStringLiteral("拒绝"), QStringLiteral("INSERT"),
+        QStringLiteral("商品名称"), QStringLiteral("NEW.名称 = 'refused'"))));
     for (const auto& [name, price, message] : cases) {
         h.prompter.clear();
         s().编辑框_名称->setText(QString::fromUtf8(name));

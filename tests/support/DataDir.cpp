@@ -46,6 +46,8 @@ std::unique_ptr<Connection> DataDir::connect() const
         auto server = std::make_unique<ServerConnection>();
         if (!server->open(m_scratch->conninfo()))
             throw std::runtime_error("the server does not answer");
+        // What this till keeps of its own, as the program reads it.
+        server->setTillSettingsFile(QDir(path()).filePath(QStringLiteral("tillora.conf")));
         return server;
     }
     auto file = std::make_unique<Database>();
