@@ -284,7 +284,7 @@ void runRecords()
             sheet.push_back({ row.integer(QStringLiteral("ID")), row.text(QStringLiteral("销售票号")),
                 row.text(QStringLiteral("销售时间")), row.text(QStringLiteral("数量")),
                 row.text(QStringLiteral("金额")), row.text(QStringLiteral("收银员")),
-                row.text(QStringLiteral("备注")) });
+                row.text(QStringLiteral("备注")), row.text(QStringLiteral("收银台")) });
         records.FillRecordList(std::move(sheet));
     }
     bench.prompter.savePath = bench.dir.filePath(QStringLiteral("export.xls"));

@@ -19,13 +19,19 @@ XlsSheet sheetOf(const QTreeWidget& list)
 {
     XlsSheet sheet;
     const QTreeWidgetItem* header = list.headerItem();
-    for (int column = 0; column < list.columnCount(); ++column)
+    // What the list shows, as it shows it: a hidden column is left out.
+    std::vector<int> shown;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        if (!list.isColumnHidden(column))
+            shown.push_back(column);
+    }
+    for (const int column : shown)
         sheet.titles << header->text(column);
     sheet.rows.reserve(size_t(list.topLevelItemCount()));
     for (int row = 0; row < list.topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = list.topLevelItem(row);
         QStringList cells;
-        for (int column = 0; column < list.columnCount(); ++column)
+        for (const int column : shown)
             cells << item->text(column);
         sheet.rows.push_back(std::move(cells));
     }

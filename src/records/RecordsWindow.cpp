@@ -15,15 +15,25 @@
 #include "widgets/ReportList.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace tillora {
 
 namespace {
 
-enum Column { Position, OrderNumber, Time, Quantity, Amount, Cashier, Remark };
+enum Column { Position, OrderNumber, Time, Quantity, Amount, Cashier, Remark, Till };
+
+// Whether the sales come from more than one till: only then does the list name
+// the till of each.
+bool fromSeveralTills(const std::vector<SavedSale>& records)
+{
+    return std::any_of(records.begin(), records.end(),
+        [&records](const SavedSale& record) { return record.till != records.front().till; });
+}
 
 } // namespace
 
@@ -36,9 +46,13 @@ RecordsWindow::RecordsWindow(Services services, QWidget* parent)
     setFixedSize(size());
     placeOnScreen(*this, { 50, 50 });
     QTreeWidget* list = m_ui->超级列表框1;
-    ReportList::setColumns(list, { 50, 90, 126, 50, 80, 60, 115 },
+    ReportList::setColumns(list, { 50, 90, 126, 50, 80, 60, 115, 60 },
         { Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
-            Qt::AlignHCenter });
+            Qt::AlignHCenter, Qt::AlignHCenter });
+    // The till stands beside the cashier, where it is seen without scrolling;
+    // it is shown only for the sales of several tills.
+    list->header()->moveSection(Till, Remark);
+    list->setColumnHidden(Till, true);
     // A remark of several lines must not make every row as high as it is.
     ReportList::showOneLinePerRow(list);
     m_ui->编辑框_查单号->setValidator(
@@ -108,6 +122,7 @@ void RecordsWindow::FillRecordList(std::optional<std::vector<SavedSale>> records
         m_services.prompter.info(QStringLiteral("查询失败！"), this);
         return;
     }
+    list->setColumnHidden(Till, !fromSeveralTills(*records));
     ReportList::fill(
         list, qsizetype(records->size()),
         // The texts move into the list: a search may list thousands of sales.
@@ -115,7 +130,7 @@ void RecordsWindow::FillRecordList(std::optional<std::vector<SavedSale>> records
             SavedSale& record = (*records)[size_t(i)];
             return QStringList { std::move(record.orderNumber), recordTimeText(record.time),
                 std::move(record.quantity), std::move(record.amount), std::move(record.cashier),
-                std::move(record.remark) };
+                std::move(record.remark), std::move(record.till) };
         },
         [&records](qsizetype i) { return (*records)[size_t(i)].id; });
     ReportList::fitColumns(list);

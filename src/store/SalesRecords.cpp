@@ -33,12 +33,12 @@ std::optional<std::vector<SavedSale>> SalesRecords::records(
     const QString id = QStringLiteral("ID"), number = QStringLiteral("销售票号"),
                   time = QStringLiteral("销售时间"), quantity = QStringLiteral("数量"),
                   amount = QStringLiteral("金额"), cashier = QStringLiteral("收银员"),
-                  remark = QStringLiteral("备注");
+                  remark = QStringLiteral("备注"), till = QStringLiteral("收银台");
     std::vector<SavedSale> found;
     found.reserve(rows->size());
     for (const Row& row : *rows) {
         found.push_back({ row.integer(id), row.text(number), row.text(time), row.text(quantity),
-            row.text(amount), row.text(cashier), row.text(remark) });
+            row.text(amount), row.text(cashier), row.text(remark), row.text(till) });
     }
     return found;
 }

@@ -20,6 +20,7 @@ struct SavedSale {
     QString amount;
     QString cashier;
     QString remark;
+    QString till; // 收银台, the till that stored it
 };
 
 // One line of a saved sale: the texts of 销售详情.

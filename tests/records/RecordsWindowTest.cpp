@@ -29,16 +29,16 @@ struct Sale {
 class Records : public ::testing::Test, protected OpenSales {
 protected:
     // Stores sales with their lines (one line per sale) before the program starts.
-    void store(const std::vector<Sale>& sales)
+    void store(const std::vector<Sale>& sales, const QString& till = QString())
     {
         const std::unique_ptr<Connection> dbConnection = h.dir.connect();
         Connection& db = *dbConnection;
         for (const Sale& s : sales) {
-            ASSERT_TRUE(
-                db.exec(QStringLiteral("INSERT INTO 销售记录 (销售票号, 销售时间, 数量, 金额, 收银员, 备注) "
-                                       "VALUES (?, ?, ?, ?, 'admin', '备注')"),
-                    { QString::fromUtf8(s.number), QString::fromUtf8(s.time), QString::fromUtf8(s.quantity),
-                        QString::fromUtf8(s.amount) }));
+            ASSERT_TRUE(db.exec(
+                QStringLiteral("INSERT INTO 销售记录 (销售票号, 销售时间, 数量, 金额, 收银员, 备注, 收银台) "
+                               "VALUES (?, ?, ?, ?, 'admin', '备注', ?)"),
+                { QString::fromUtf8(s.number), QString::fromUtf8(s.time), QString::fromUtf8(s.quantity),
+                    QString::fromUtf8(s.amount), till }));
             ASSERT_TRUE(db.exec(
                 QStringLiteral("INSERT INTO 销售详情 (关联, 名称) VALUES (?, 'x')"), { db.lastInsertId() }));
         }
@@ -264,11 +264,37 @@ TEST_F(Records, ControlsStandWhereTheFormPutsThem)
     const QStringList titles { QStringLiteral("序号"), QStringLiteral("销售票号"), QStringLiteral("销售时间"),
         QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("收银员"), QStringLiteral("备注") };
     const std::vector<int> widths { 50, 90, 126, 50, 80, 60, 115 };
-    ASSERT_EQ(r().超级列表框1->columnCount(), titles.size());
+    // The till's column follows, hidden while the sales listed come from one till.
+    ASSERT_EQ(r().超级列表框1->columnCount(), titles.size() + 1);
+    EXPECT_TRUE(r().超级列表框1->isColumnHidden(titles.size()));
     for (int c = 0; c < titles.size(); ++c) {
         EXPECT_EQ(r().超级列表框1->headerItem()->text(c), titles[c]);
         EXPECT_EQ(r().超级列表框1->columnWidth(c), widths[size_t(c)]) << "column " << c;
     }
+}
+
+// Where the shop's tills share one database, the list names the till of each
+// sale once the sales listed come from more than one; the search lists the
+// whole shop's sales.
+TEST_F(Records, TheTillOfEachSaleShowsWhenSeveralTillsSold)
+{
+    store({ { "A1", "2017-06-07 08:00:00", "1", "1" } }, QStringLiteral("收银台1"));
+    store({ { "A2", "2017-06-07 09:00:00", "2", "2" } }, QStringLiteral("收银台2"));
+    store({ { "B3", "2017-06-05 09:00:00", "3", "3" } }, QStringLiteral("收银台2"));
+    openRecords();
+    QTreeWidget* list = r().超级列表框1;
+    EXPECT_FALSE(list->isColumnHidden(7));
+    EXPECT_EQ(list->headerItem()->text(7), QStringLiteral("收银台"));
+    EXPECT_EQ(column(7), (QStringList { QStringLiteral("收银台2"), QStringLiteral("收银台1") }));
+    EXPECT_EQ(totals(), (QStringList { QStringLiteral("3"), QStringLiteral("3.00") }));
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    EXPECT_TRUE(records->grab().save(QStringLiteral(SCREENSHOT_DIR "/RecordsWindowTills.png")));
+
+    // One till's sales alone: the list looks as a single till's does.
+    r().编辑框_查单号->setText(QStringLiteral("3"));
+    r().按钮_搜索->click();
+    EXPECT_EQ(column(1), (QStringList { QStringLiteral("B3") }));
+    EXPECT_TRUE(list->isColumnHidden(7));
 }
 
 // Deleting one record must not hand the next 删除记录 a row nobody chose.
@@ -371,6 +397,8 @@ TEST_F(Records, RowsAreOneLineHighAndColumnsFitTheirWidestCell)
     const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < list->columnCount(); ++column) {
+            if (list->isColumnHidden(column))
+                continue;
             QString shown = list->topLevelItem(row)->text(column);
             shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));
