@@ -62,6 +62,9 @@ bool run(const QString& conninfo, const QString& sql, QStringList* lines, QStrin
     bool ok = PQstatus(conn) == CONNECTION_OK;
     if (ok) {
         PQsetClientEncoding(conn, "UTF8");
+        // Notices ("database ... does not exist, skipping") would land in the middle of the figures.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         PGresult* result = PQexec(conn, sql.toUtf8().constData());
         const ExecStatusType status = PQresultStatus(result);
         ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
