@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <cstdio>
 
 namespace tillora {
@@ -106,12 +105,11 @@ bool ServerReset::clear()
 {
     if (!m_transaction)
         return fail(QStringLiteral("not locked"));
-    QStringList tables = Schema::tableNames();
-    std::reverse(tables.begin(), tables.end());
-    for (const QString& table : tables) {
-        if (!m_server.exec(QStringLiteral("DELETE FROM %1").arg(table)))
-            return fail(m_server.lastError());
-    }
+    // One TRUNCATE empties the seven tables at once whatever the shop has sold,
+    // where deleting a million sales row by row would outlast the statement
+    // timeout; like the rest of the reset it is undone by a rollback.
+    if (!m_server.exec(QStringLiteral("TRUNCATE ") + Schema::tableNames().join(QStringLiteral(", "))))
+        return fail(m_server.lastError());
     if (!Schema::insertDefaultRows(m_server) || !Schema::continueIdentities(m_server))
         return fail(m_server.lastError());
     return true;
