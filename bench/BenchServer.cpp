@@ -1,5 +1,7 @@
 #include "BenchServer.h"
 
+#include "store/ServerConnection.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -12,39 +14,6 @@ namespace {
 QString baseConninfo()
 {
     return qEnvironmentVariable("TILLORA_BENCH_PG");
-}
-
-// A value in a connection string: quoted when it is empty or holds a space, a
-// quote or a backslash.
-QString conninfoValue(const QString& value)
-{
-    if (!value.isEmpty() && !value.contains(QLatin1Char(' ')) && !value.contains(QLatin1Char('\''))
-        && !value.contains(QLatin1Char('\\')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    quoted.replace(QLatin1String("'"), QLatin1String("\\'"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-// The connection string with dbname replaced; empty when it does not parse.
-QString withDatabase(const QString& conninfo, const QString& dbname)
-{
-    char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
-    if (!options) {
-        PQfreemem(parseError);
-        return {};
-    }
-    QStringList parts;
-    for (const PQconninfoOption* option = options; option->keyword; ++option) {
-        if (option->val && qstrcmp(option->keyword, "dbname") != 0)
-            parts << QString::fromUtf8(option->keyword) + QLatin1Char('=')
-                    + conninfoValue(QString::fromUtf8(option->val));
-    }
-    PQconninfoFree(options);
-    parts << QStringLiteral("dbname=") + conninfoValue(dbname);
-    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -108,7 +77,7 @@ void printServerPlan(const QString& conninfo, const char* what, const QString& s
 ServerScratch::ServerScratch()
 {
     const QString name = QStringLiteral("tillora_bench_%1").arg(QCoreApplication::applicationPid());
-    const QString conninfo = withDatabase(baseConninfo(), name);
+    const QString conninfo = tillora::ServerConnection::withDatabase(baseConninfo(), name);
     if (conninfo.isEmpty()) {
         m_error = QStringLiteral("TILLORA_BENCH_PG is no connection string");
         return;

@@ -109,7 +109,39 @@ QString signatureOf(const QString& sql, const QVariantList& params)
     return signature;
 }
 
+// A value in a connection string: quoted when it is empty or holds a space, a
+// quote or a backslash.
+QString conninfoValue(const QString& value)
+{
+    if (!value.isEmpty() && !value.contains(QLatin1Char(' ')) && !value.contains(QLatin1Char('\''))
+        && !value.contains(QLatin1Char('\\')))
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    quoted.replace(QLatin1String("'"), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace
+
+QString ServerConnection::withDatabase(const QString& conninfo, const QString& dbname)
+{
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
+    if (!options) {
+        PQfreemem(parseError);
+        return {};
+    }
+    QStringList parts;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (option->val && qstrcmp(option->keyword, "dbname") != 0)
+            parts << QString::fromUtf8(option->keyword) + QLatin1Char('=')
+                    + conninfoValue(QString::fromUtf8(option->val));
+    }
+    PQconninfoFree(options);
+    parts << QStringLiteral("dbname=") + conninfoValue(dbname);
+    return parts.join(QLatin1Char(' '));
+}
 
 ServerConnection::ServerConnection() = default;
 

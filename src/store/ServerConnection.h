@@ -62,6 +62,9 @@ public:
 
     // The connection string as given to open(), for a second connection.
     QString conninfo() const { return m_conninfo; }
+    // The connection string with its database replaced by dbname (a backup, a
+    // scratch database); empty when it does not parse.
+    static QString withDatabase(const QString& conninfo, const QString& dbname);
 
 private:
     struct Prepared {

@@ -1,5 +1,7 @@
 #include "support/PgScratch.h"
 
+#include "store/ServerConnection.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -58,19 +60,6 @@ Result exec(const QString& conninfo, const QString& sql, QString* error)
         return {};
     }
     return result;
-}
-
-// A value in a connection string: quoted when it is empty or holds a
-// space, a quote or a backslash.
-QString conninfoValue(const QString& value)
-{
-    if (!value.isEmpty() && !value.contains(QLatin1Char(' ')) && !value.contains(QLatin1Char('\''))
-        && !value.contains(QLatin1Char('\\')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    quoted.replace(QLatin1String("'"), QLatin1String("\\'"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 QString uniqueName()
@@ -142,21 +131,7 @@ QString ScratchDatabase::baseConninfo()
 
 QString withDatabase(const QString& conninfo, const QString& dbname)
 {
-    char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
-    if (!options) {
-        PQfreemem(parseError);
-        return {};
-    }
-    QStringList parts;
-    for (const PQconninfoOption* option = options; option->keyword; ++option) {
-        if (option->val && qstrcmp(option->keyword, "dbname") != 0)
-            parts << QString::fromUtf8(option->keyword) + QLatin1Char('=')
-                    + conninfoValue(QString::fromUtf8(option->val));
-    }
-    PQconninfoFree(options);
-    parts << QStringLiteral("dbname=") + conninfoValue(dbname);
-    return parts.join(QLatin1Char(' '));
+    return ServerConnection::withDatabase(conninfo, dbname);
 }
 
 bool runSql(const QString& conninfo, const QString& sql, QString* error)
