@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 namespace tillora::test {
 
 // Whether this run of a test program keeps the shop's data on the PostgreSQL
@@ -12,10 +10,3 @@ void setTestsOnServer(bool onServer);
 
 } // namespace tillora::test
 
-// For a test of what only the single till's file does (its folder, its file
-// name, the engine's own statements): skipped when the data is on the server.
-#define TILLORA_FILE_ONLY()                                                                                  \
-    do {                                                                                                     \
-        if (::tillora::test::testsOnServer())                                                                \
-            GTEST_SKIP() << "a behaviour of the single till's file";                                         \
-    } while (false)
