@@ -36,6 +36,8 @@ const QSet<QString>& columns()
         QStringLiteral("logo偏差"),
         QStringLiteral("是否打印logo"),
         QStringLiteral("logo"),
+        QStringLiteral("打印条码"),
+        QStringLiteral("开钱箱"),
     };
     return names;
 }
@@ -45,7 +47,7 @@ const QSet<QString>& columns()
 bool keptByTill(const QString& column)
 {
     return column == QStringLiteral("纸张边距") || column == QStringLiteral("打印偏差")
-        || column == QStringLiteral("logo偏差");
+        || column == QStringLiteral("logo偏差") || column == QStringLiteral("开钱箱");
 }
 
 QString tillKey(const QString& column)

@@ -17,10 +17,10 @@ bool create(Database& db);
 // database without any.
 bool isPresent(Database& db);
 
-// Adds what a database made by an older version lacks (indexes, the till
-// column of 销售记录); harmless when present.
+// Adds what a database made by an older version lacks (indexes, the columns
+// added since: 销售记录.收银台, 商品名称.条码, 配置文件.打印条码 and 开钱箱);
+// harmless when present.
 bool upgrade(Database& db);
-bool addTillColumn(Database& db);
 
 // Fills a freshly created database with the rows every new shop starts with.
 bool insertDefaultRows(Connection& db);
