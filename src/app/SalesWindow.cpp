@@ -264,6 +264,8 @@ void SalesWindow::loadSettings(Config& config)
     options.showPrintedNotice = config.readYesNo(QStringLiteral("显示打印完毕"));
     options.askReprint = config.readYesNo(QStringLiteral("提示再次打印"));
     options.printUnitPrice = config.readYesNo(QStringLiteral("打印单价"));
+    options.printOrderBarcode = config.readYesNo(QStringLiteral("打印条码"));
+    options.openDrawer = config.readYesNo(QStringLiteral("开钱箱"));
     session.saveSalesRecords = config.readYesNo(QStringLiteral("保存销售记录"));
     options.printLogo = config.readPrintLogo();
     options.paperMargin = config.readDistance(QStringLiteral("纸张边距"));

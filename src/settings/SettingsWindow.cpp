@@ -69,6 +69,8 @@ void SettingsWindow::initialize()
     m_ui->选择框_提示再次打印->setChecked(config.readYesNo(QStringLiteral("提示再次打印")));
     m_ui->选择框_打印单价->setChecked(config.readYesNo(QStringLiteral("打印单价")));
     m_ui->选择框_保存销售记录->setChecked(config.readYesNo(QStringLiteral("保存销售记录")));
+    m_ui->选择框_打印条码->setChecked(config.readYesNo(QStringLiteral("打印条码")));
+    m_ui->选择框_开钱箱->setChecked(config.readYesNo(QStringLiteral("开钱箱")));
     m_ui->编辑框3->setText(m_link.orderNumber);
 }
 
@@ -103,6 +105,8 @@ void SettingsWindow::connectPrintSwitches()
         { &Ui::SettingsWindow::选择框_显示打印完毕, "显示打印完毕", &PrintOptions::showPrintedNotice },
         { &Ui::SettingsWindow::选择框_提示再次打印, "提示再次打印", &PrintOptions::askReprint },
         { &Ui::SettingsWindow::选择框_打印单价, "打印单价", &PrintOptions::printUnitPrice },
+        { &Ui::SettingsWindow::选择框_打印条码, "打印条码", &PrintOptions::printOrderBarcode },
+        { &Ui::SettingsWindow::选择框_开钱箱, "开钱箱", &PrintOptions::openDrawer },
         { &Ui::SettingsWindow::选择框_保存销售记录, "保存销售记录", nullptr },
     };
     for (const PrintSwitch& entry : switches) {

@@ -12,6 +12,10 @@ struct PrintOptions {
     bool showPrintedNotice = false;
     bool askReprint = false;
     bool printLogo = false;
+    // The order number printed as a Code 128 barcode under it.
+    bool printOrderBarcode = false;
+    // The cash drawer opened after a sale is printed or saved.
+    bool openDrawer = false;
     int paperMargin = 0;
     int printOffset = 0;
 };

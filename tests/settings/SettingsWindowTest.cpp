@@ -12,6 +12,7 @@
 #include "settings/UserPage.h"
 #include "store/Config.h"
 #include "support/ControlTable.h"
+#include "support/Engine.h"
 #include "support/Refusals.h"
 #include "support/SalesFixture.h"
 #include "ui_AddUserWindow.h"
@@ -95,6 +96,9 @@ TEST_F(Settings, OpensWithTheStoredSettings)
     EXPECT_FALSE(s().选择框_提示再次打印->isChecked());
     EXPECT_TRUE(s().选择框_打印单价->isChecked());
     EXPECT_TRUE(s().选择框_保存销售记录->isChecked());
+    // The receipt barcode and the cash drawer are off until a shop switches them on.
+    EXPECT_FALSE(s().选择框_打印条码->isChecked());
+    EXPECT_FALSE(s().选择框_开钱箱->isChecked());
     EXPECT_FALSE(s().按钮_字体设置->isVisibleTo(settings.get()));
     EXPECT_EQ(s().超级列表框1->topLevelItemCount(), 0) << "lists wait for their page";
     EXPECT_TRUE(h.prompter.calls.empty());
@@ -134,6 +138,8 @@ TEST_F(Settings, PrintSwitchesWriteAtOnce)
         { s().选择框_提示再次打印, "提示再次打印", [&] { return session.printOptions.askReprint; } },
         { s().选择框_打印单价, "打印单价", [&] { return session.printOptions.printUnitPrice; } },
         { s().选择框_保存销售记录, "保存销售记录", [&] { return session.saveSalesRecords; } },
+        { s().选择框_打印条码, "打印条码", [&] { return session.printOptions.printOrderBarcode; } },
+        { s().选择框_开钱箱, "开钱箱", [&] { return session.printOptions.openDrawer; } },
     };
     for (const Case& c : cases) {
         for (int click = 0; click < 2; ++click) {
@@ -146,13 +152,20 @@ TEST_F(Settings, PrintSwitchesWriteAtOnce)
     EXPECT_TRUE(h.prompter.calls.empty());
     // A failed write keeps the copy, while the box stays as clicked.
     breakConfiguration();
+    // The cash drawer's switch is the till's own where tills share the server:
+    // breaking the shop's table does not refuse it.
+    const auto keptByTill = [](const Case& c) { return testsOnServer() && qstrcmp(c.column, "开钱箱") == 0; };
     for (const Case& c : cases) {
+        if (keptByTill(c))
+            continue;
         const bool before = c.copy();
         c.box->click();
         EXPECT_EQ(c.copy(), before) << c.column;
         EXPECT_NE(c.box->isChecked(), before);
     }
-    EXPECT_EQ(h.prompter.texts(), std::vector<QString>(4, QStringLiteral("数据添加失败")));
+    const size_t refused
+        = size_t(std::count_if(cases.begin(), cases.end(), [&](const Case& c) { return !keptByTill(c); }));
+    EXPECT_EQ(h.prompter.texts(), std::vector<QString>(refused, QStringLiteral("数据添加失败")));
 }
 
 TEST_F(Settings, DistancesAreStoredAsTypedAndUsedAsWholeNumbers)
@@ -502,6 +515,8 @@ TEST_F(Settings, PagesPlaceTheirControls)
                 { "按钮1", QRect(273, 260, 80, 24), "格式设置" },
                 { "按钮_字体设置", QRect(264, 304, 112, 24), "打印字体设置" },
                 { "选择框_保存销售记录", QRect(24, 312, 104, 16), "保存销售记录" },
+                { "选择框_打印条码", QRect(154, 312, 110, 16), "打印单号条码" },
+                { "选择框_开钱箱", QRect(274, 312, 100, 16), "自动开钱箱" },
                 { "选择框_显示打印完毕", QRect(24, 332, 104, 24), "显示打印完毕" },
                 { "选择框_提示再次打印", QRect(154, 332, 104, 24), "提示再次打印" },
                 { "选择框_打印单价", QRect(274, 332, 88, 24), "打印单价" },
