@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 
 namespace tillora {
 
@@ -53,6 +55,35 @@ void PainterSurface::drawImage(const QImage& image, int x, int y, int width, int
 {
     const QPointF topLeft = device(x, y);
     m_painter.drawImage(QRectF(topLeft, QSizeF(width * m_dotsPerUnit, height * m_dotsPerUnit)), image);
+}
+
+void PainterSurface::drawBarcode(const QImage& bars, int x, int y, int width, int height)
+{
+    const int modules = bars.width();
+    if (modules < 1 || width <= 0 || height <= 0)
+        return;
+    // Whole device pixels per module, at least one: a scanner measures the bars
+    // against each other, so they must not come out unevenly wide.
+    const double boxWidth = width * m_dotsPerUnit;
+    const int dotsPerModule = std::max(1, int(std::floor(boxWidth / modules + 1e-6)));
+    const QPointF topLeft = device(x, y);
+    // Centred in the box, on whole device pixels.
+    const int left = int(std::lround(topLeft.x() + (boxWidth - double(modules) * dotsPerModule) / 2));
+    const int top = int(std::lround(topLeft.y()));
+    const int dotsHigh = std::max(1, int(std::lround(height * m_dotsPerUnit)));
+    const QImage row = bars.convertToFormat(QImage::Format_RGB32);
+    for (int start = 0; start < modules;) {
+        if (qGray(row.pixel(start, 0)) >= 128) {
+            ++start;
+            continue;
+        }
+        int end = start + 1;
+        while (end < modules && qGray(row.pixel(end, 0)) < 128)
+            ++end;
+        m_painter.fillRect(
+            QRect(left + start * dotsPerModule, top, (end - start) * dotsPerModule, dotsHigh), Qt::black);
+        start = end;
+    }
 }
 
 void PainterSurface::setWritePosition(int x, int y)

@@ -25,6 +25,7 @@ public:
     void writeText(int x, int y, const QString& text) override;
     void drawLine(int x1, int y1, int x2, int y2) override;
     void drawImage(const QImage& image, int x, int y, int width, int height) override;
+    void drawBarcode(const QImage& bars, int x, int y, int width, int height) override;
     void setWritePosition(int x, int y) override;
     void writeLines(const QString& text) override;
     void writeTextHere(const QString& text) override;

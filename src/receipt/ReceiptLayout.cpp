@@ -1,6 +1,7 @@
 #include "receipt/ReceiptLayout.h"
 
 #include "common/Text.h"
+#include "receipt/OrderBarcode.h"
 #include "receipt/ReceiptSurface.h"
 #include "store/Config.h"
 
@@ -16,6 +17,18 @@ constexpr int kLineHeight = 40;
 constexpr int kHeaderPoints = 12;
 constexpr int kTextPoints = 8;
 constexpr int kEndMarkPoints = 1;
+
+// The order number's barcode: bars 8 mm high under the number, and the receipt
+// below moved down by 10 mm. Modules are 0.33 mm wide, narrower down to
+// 0.25 mm where a long number needs it to fit the layout's width with a quiet
+// zone of 10 modules on each side; a number that does not fit even then gets
+// no barcode, as one cut at the paper's edge cannot be read.
+constexpr int kBarcodeTop = 120;
+constexpr int kBarcodeHeight = 80;
+constexpr int kBarcodeRoom = 100;
+constexpr int kWidestModule = 33; // in 0.01 mm
+constexpr int kNarrowestModule = 25;
+constexpr int kQuietModules = 10;
 
 struct Labels {
     QString orderNumber = QStringLiteral("单号：");
@@ -55,11 +68,12 @@ QString withoutLeadingSpaces(const QString& text)
 
 class Layout {
 public:
-    Layout(ReceiptSurface& surface, ReceiptVariant variant, const ReceiptContent& content)
+    Layout(ReceiptSurface& surface, ReceiptVariant variant, const ReceiptContent& content, bool withBarcode)
         : m_surface(surface)
         , m_variant(variant)
         , m_content(content)
         , m_labels(labelsFor(variant.target))
+        , m_withBarcode(withBarcode)
     {
     }
 
@@ -78,6 +92,8 @@ public:
         rule(m_y + 60);
         rule(m_y + 68);
         labelled(m_labels.orderNumber, m_content.orderNumber, m_y + 80);
+        if (m_withBarcode)
+            orderBarcode();
         labelled(m_labels.time, m_content.time, m_y + 120);
         rule(m_y + 155);
         columnHeadings(m_y + 180);
@@ -127,6 +143,23 @@ public:
     }
 
 private:
+    // Draws the order number's barcode and moves the origin down past it; does
+    // nothing when the number has none.
+    void orderBarcode()
+    {
+        const QImage bars = OrderBarcodeBars(m_content.orderNumber);
+        if (bars.isNull())
+            return;
+        const int modules = bars.width();
+        const int module = std::min(kWidestModule, kLayoutWidth * 10 / (modules + 2 * kQuietModules));
+        if (module < kNarrowestModule)
+            return;
+        const int width = modules * module / 10;
+        m_surface.drawBarcode(
+            bars, m_x + (kLayoutWidth - width) / 2, m_y + kBarcodeTop, width, kBarcodeHeight);
+        m_y += kBarcodeRoom;
+    }
+
     void rule(int y) { m_surface.drawLine(m_x, y, kLayoutWidth, y); }
 
     void labelled(const QString& label, const QString& value, int y)
@@ -182,6 +215,7 @@ private:
     ReceiptVariant m_variant;
     const ReceiptContent& m_content;
     Labels m_labels;
+    bool m_withBarcode;
     int m_x = 0;
     int m_y = 0;
     int m_rowOffset = 0;
@@ -200,7 +234,7 @@ int CountRemarkLines(const QString& text)
 bool DrawReceipt(ReceiptSurface& surface, ReceiptVariant variant, const ReceiptContent& content,
     const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo)
 {
-    Layout layout(surface, variant, content);
+    Layout layout(surface, variant, content, options.printOrderBarcode);
     layout.setOrigin(0, 0);
     // The printer starts from nothing; the preview keeps the last values read,
     // so a failed read leaves those.

@@ -52,6 +52,10 @@ public:
     {
         m_surface->drawImage(image, x, y, width, height);
     }
+    void drawBarcode(const QImage& bars, int x, int y, int width, int height) override
+    {
+        m_surface->drawBarcode(bars, x, y, width, height);
+    }
     void setWritePosition(int x, int y) override { m_surface->setWritePosition(x, y); }
     void writeLines(const QString& text) override { m_surface->writeLines(text); }
     void writeTextHere(const QString& text) override { m_surface->writeTextHere(text); }

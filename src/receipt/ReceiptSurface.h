@@ -21,6 +21,14 @@ public:
     // A dotted line one device pixel wide.
     virtual void drawLine(int x1, int y1, int x2, int y2) = 0;
     virtual void drawImage(const QImage& image, int x, int y, int width, int height) = 0;
+    // A barcode's bars, one image pixel per module (see OrderBarcodeBars), in
+    // the box given. A target that can should keep every module a whole number
+    // of its pixels, no wider than width allows, so that the bars stay crisp
+    // and evenly wide; by default they are drawn as an image.
+    virtual void drawBarcode(const QImage& bars, int x, int y, int width, int height)
+    {
+        drawImage(bars, x, y, width, height);
+    }
     virtual void setWritePosition(int x, int y) = 0;
     // Text at the write position; CR LF, CR or LF start a new line at the same x,
     // and the write position ends below the last line.

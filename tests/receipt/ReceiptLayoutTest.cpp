@@ -1,5 +1,6 @@
 #include "receipt/ReceiptLayout.h"
 
+#include "receipt/OrderBarcode.h"
 #include "store/Config.h"
 #include "support/RecordingSurface.h"
 
@@ -403,5 +404,162 @@ TEST(ReceiptLayout, DistancesFarBeyondThePaperCannotOverflow)
             EXPECT_LT(name->y, end->y);
             EXPECT_LT(name->y, d->surface.find(content.items.front().name)->y);
         }
+    }
+}
+
+namespace {
+
+// The modules of the bars as 1 (bar) and 0 (space).
+std::string modulesOf(const QImage& bars)
+{
+    std::string modules;
+    for (int x = 0; x < bars.width(); ++x)
+        modules += qGray(bars.pixel(x, 0)) < 128 ? '1' : '0';
+    return modules;
+}
+
+bool sameText(const RecordingSurface::Text& a, const RecordingSurface::Text& b, int shift)
+{
+    return a.text == b.text && a.x == b.x && a.y + shift == b.y && a.points == b.points && a.bold == b.bold;
+}
+
+} // namespace
+
+TEST(OrderBarcode, EncodesPrintableAsciiAndRefusesTheRest)
+{
+    struct Case {
+        QString text;
+        int modules; // 0: no barcode
+    };
+    const std::vector<Case> cases = {
+        // Start, six digit pairs, a switch, one digit, check, stop: 10 x 11 + 13.
+        { QStringLiteral("1608180000001"), 123 },
+        { QStringLiteral("NO0000042"), 112 },
+        { QStringLiteral("T123456780000002"), 145 },
+        { QString(), 0 },
+        { QStringLiteral("单号0000001"), 0 },
+        { QStringLiteral("caf\u00e90000001"), 0 },
+        { QStringLiteral("A\t0000001"), 0 },
+    };
+    for (const Case& c : cases) {
+        const QImage bars = OrderBarcodeBars(c.text);
+        EXPECT_EQ(bars.isNull() ? 0 : bars.width(), c.modules) << c.text.toStdString();
+        if (bars.isNull())
+            continue;
+        EXPECT_EQ(bars.height(), 1);
+        // Black bars: every symbol starts with a bar and ends with the stop pattern.
+        const std::string modules = modulesOf(bars);
+        EXPECT_EQ(modules.substr(0, 2), "11") << modules;
+        EXPECT_EQ(modules.substr(modules.size() - 13), "1100011101011") << modules;
+    }
+    // The same text always gives the same bars.
+    EXPECT_EQ(OrderBarcodeBars(QStringLiteral("NO0000042")), OrderBarcodeBars(QStringLiteral("NO0000042")));
+}
+
+// The barcode stands under the order number, centred on the layout's 48 mm,
+// and everything after the number moves down by 10 mm, nothing else changes.
+TEST(ReceiptLayout, OrderBarcodeUnderTheNumberMovesTheRestDown)
+{
+    struct Case {
+        ReceiptVariant variant;
+        bool logo;
+        int offset;
+    };
+    const std::vector<Case> cases = {
+        { kPrinterWithPrice, false, 0 },
+        { kPrinterNoPrice, true, 0 },
+        { kPreviewWithPrice, true, 0 },
+        { kPreviewNoPrice, false, 0 },
+        { kPrinterWithPrice, false, -20 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variant.target == ReceiptTarget::Printer ? "printer" : "preview")
+            + (c.variant.withUnitPrice ? " with price" : " without price") + (c.logo ? " logo" : "")
+            + " offset " + std::to_string(c.offset));
+        ReceiptContent content = sample();
+        content.orderNumber = QStringLiteral("1608180000001");
+        content.remark = QStringLiteral("a\r\nb");
+        PrintOptions options;
+        options.printLogo = c.logo;
+        options.printOffset = c.offset;
+        const auto off = draw(content, c.variant, options);
+        options.printOrderBarcode = true;
+        const auto on = draw(content, c.variant, options);
+
+        ASSERT_EQ(on->surface.images.size(), off->surface.images.size() + 1);
+        const auto& bars = on->surface.images.back();
+        const int originY = off->surface.find(QStringLiteral("ABCD"))->y - 10;
+        // 123 modules of 0.33 mm, with room for the quiet zones.
+        EXPECT_EQ(std::make_tuple(bars.x, bars.y, bars.width, bars.height),
+            std::make_tuple(c.offset + 37, originY + 120, 405, 80));
+
+        // Same texts and lines; those below the order number 100 units lower.
+        const auto& before = off->surface.texts;
+        const auto& after = on->surface.texts;
+        ASSERT_EQ(before.size(), after.size());
+        const int numberY = originY + 80;
+        for (size_t i = 0; i < before.size(); ++i) {
+            const int shift = before[i].y > numberY ? 100 : 0;
+            EXPECT_TRUE(sameText(before[i], after[i], shift))
+                << before[i].text.toStdString() << " at " << before[i].y << " -> " << after[i].y;
+        }
+        ASSERT_EQ(off->surface.lines.size(), on->surface.lines.size());
+        for (size_t i = 0; i < off->surface.lines.size(); ++i) {
+            const auto& a = off->surface.lines[i];
+            const auto& b = on->surface.lines[i];
+            const int shift = a.y1 > numberY ? 100 : 0;
+            EXPECT_EQ(std::make_tuple(a.x1, a.y1 + shift, a.x2, a.y2 + shift),
+                std::make_tuple(b.x1, b.y1, b.x2, b.y2));
+        }
+        // The time, the first text below, starts under the bars.
+        const auto time = std::find_if(after.begin(), after.end(),
+            [](const RecordingSurface::Text& t) { return t.text.startsWith(QStringLiteral("时间：")); });
+        ASSERT_NE(time, after.end());
+        EXPECT_EQ(time->y, originY + 220);
+        EXPECT_GT(time->y, bars.y + bars.height);
+    }
+}
+
+// A number without a barcode (one Code 128 cannot carry as typed keys, or too
+// long for the paper) leaves the receipt exactly as without the switch; a long
+// one that fits with narrower modules gets them, never below 0.25 mm.
+TEST(ReceiptLayout, OrderBarcodeWidthAndNumbersWithoutOne)
+{
+    struct Case {
+        const char* number;
+        int width; // 0: no barcode
+    };
+    const std::vector<Case> cases = {
+        { "0000000000001", 405 }, // 123 modules of 0.33 mm
+        { "ABCD0000001", 415 }, // 134 modules of 0.31 mm
+        { "T123456780000002", 420 }, // 145 modules of 0.29 mm
+        { "ABCDEF0000001", 421 }, // 156 modules of 0.27 mm
+        { "ABCDEFGH0000001", 0 }, // 178 modules: 0.25 mm would need 49.5 mm
+        { "单号0000001", 0 },
+        { "", 0 },
+    };
+    for (const Case& c : cases) {
+        ReceiptContent content = sample();
+        content.orderNumber = QString::fromUtf8(c.number);
+        const QImage bars = OrderBarcodeBars(content.orderNumber);
+        PrintOptions options;
+        options.printOrderBarcode = true;
+        const auto on = draw(content, kPrinterWithPrice, options);
+        const auto off = draw(content, kPrinterWithPrice);
+        if (c.width == 0) {
+            EXPECT_TRUE(on->surface.images.empty()) << c.number;
+            EXPECT_EQ(on->surface.texts.size(), off->surface.texts.size());
+            EXPECT_EQ(where(on->surface.find(QStringLiteral("名称"))), "0,180") << c.number;
+            continue;
+        }
+        ASSERT_EQ(on->surface.images.size(), 1u) << c.number;
+        const auto& image = on->surface.images[0];
+        EXPECT_EQ(image.width, c.width) << c.number << " has " << bars.width() << " modules";
+        // Modules from 0.25 to 0.33 mm, and room for 10 quiet modules each side.
+        EXPECT_GE(image.width * 10, bars.width() * 25) << c.number;
+        EXPECT_LE(image.width * 10, bars.width() * 33) << c.number;
+        EXPECT_GE(image.x * bars.width(), 10 * image.width) << c.number;
+        EXPECT_LE((image.x + image.width) * bars.width() + 10 * image.width, 480 * bars.width()) << c.number;
+        EXPECT_EQ(where(on->surface.find(QStringLiteral("名称"))), "0,280") << c.number;
     }
 }
