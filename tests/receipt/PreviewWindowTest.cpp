@@ -1,9 +1,11 @@
 #include "receipt/PreviewWindow.h"
 
+#include "support/CupsQueues.h"
 #include "support/SalesFixture.h"
 #include "ui_PreviewWindow.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -110,4 +112,38 @@ TEST_F(Preview, TheLogoLowersTheNameBy1mmWithTheUnitPriceColumn)
     withPreview([&](PreviewWindow& preview) { without = lowestInk(preview.ui().画板1->picture()); });
     // 10 units (1 mm) are about 4 pixels at 96 dots per inch.
     EXPECT_NEAR(withPrice - without, 4, 1);
+}
+
+// The preview draws the order number's barcode as the printer does: switched
+// on, the canvas's picture reads back (zbarimg) as the number the sale is then
+// stored under; switched off, there is none.
+TEST_F(Preview, TheOrderBarcodeReadsAsTheNumberTheSaleIsStoredUnder)
+{
+    sell(1);
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const auto barcodesOnCanvas = [&](const QString& name) {
+        QStringList found;
+        withPreview([&](PreviewWindow& preview) {
+            const QString picture = folder + QStringLiteral("/") + name + QStringLiteral(".png");
+            ASSERT_TRUE(preview.ui().画板1->picture().save(picture));
+            EXPECT_TRUE(
+                preview.grab().save(folder + QStringLiteral("/") + name + QStringLiteral("Window.png")));
+            const ToolRun run = runTool(QStringLiteral("zbarimg"), { QStringLiteral("-q"), picture });
+            // zbarimg's own complaints (no system bus here) come on the same output.
+            static const QRegularExpression symbol(QStringLiteral("^[A-Z][A-Z0-9-]*:"));
+            found = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(symbol);
+        });
+        return found;
+    };
+    EXPECT_TRUE(barcodesOnCanvas(QStringLiteral("PreviewWithoutBarcode")).isEmpty());
+    h.app->session().printOptions.printOrderBarcode = true;
+    const QStringList found = barcodesOnCanvas(QStringLiteral("PreviewWithBarcode"));
+
+    window().SaveSale();
+    Database db;
+    h.dir.openSecondConnection(db);
+    const auto rows = db.query(QStringLiteral("SELECT 销售票号 FROM 销售记录 WHERE ID > 401"));
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(found, QStringList { QStringLiteral("CODE-128:") + rows->front().text(1) });
 }

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,6 +150,69 @@ TEST_F(Printing, F5PrintsTheReceiptWhereTheLayoutPutsItAndSavesTheSale)
     expectAt(words, QStringLiteral("合计数量:2"), 0, 280);
     expectAt(words, QStringLiteral("总额:20.00"), 250, 280);
     expectAt(words, QStringLiteral("收银员:admin"), 0, 400);
+}
+
+namespace {
+
+// What zbarimg reads from a picture, one symbol a line as "CODE-128:<data>".
+QStringList barcodesIn(const QString& picture)
+{
+    // zbarimg's own complaints (no system bus here) come on the same output.
+    static const QRegularExpression symbol(QStringLiteral("^[A-Z][A-Z0-9-]*:"));
+    const ToolRun run = runTool(QStringLiteral("zbarimg"), { QStringLiteral("-q"), picture });
+    return run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(symbol);
+}
+
+} // namespace
+
+// With the switch on, the printed receipt's barcode reads back as the number
+// the sale is stored under, and the text below it still comes out.
+TEST_F(Printing, TheOrderBarcodeOnThePrintedReceiptReadsAsTheStoredNumber)
+{
+    useQueue(kQueueA);
+    h.configure(QStringLiteral("打印条码"), QStringLiteral("真"));
+    openAndSell();
+    pressF5();
+    EXPECT_TRUE(h.prompter.calls.empty());
+    const QStringList pdfs = receipts(kQueueA, 1);
+    ASSERT_EQ(pdfs.size(), 1);
+    ASSERT_FALSE(storedNumber().isEmpty());
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QString base = folder + QStringLiteral("/ReceiptWithOrderBarcode");
+    // As a page printer and as a thermal printer's 8 dots a millimetre print it.
+    for (const QString& dpi : { QStringLiteral("300"), QStringLiteral("203") }) {
+        SCOPED_TRACE(dpi.toStdString() + " dpi");
+        const QString picture = base + dpi + QStringLiteral(".png");
+        QFile::remove(picture);
+        const ToolRun raster = runTool(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-r"), dpi, QStringLiteral("-gray"), QStringLiteral("-png"),
+                QStringLiteral("-singlefile"), pdfs.first(), base + dpi });
+        ASSERT_EQ(raster.exitCode, 0) << raster.output.toStdString();
+        EXPECT_EQ(barcodesIn(picture), QStringList { QStringLiteral("CODE-128:") + storedNumber() });
+    }
+    const std::vector<Word> words = wordsOf(pdfs.first());
+    expectAt(words, QStringLiteral("单号：") + number(), 0, 80);
+    expectAt(words, QStringLiteral("名称"), 0, 280);
+    expectAt(words, QStringLiteral("麦克风"), 0, 330);
+}
+
+// Switched off, the receipt has no barcode.
+TEST_F(Printing, NoOrderBarcodeWhenSwitchedOff)
+{
+    useQueue(kQueueA);
+    openAndSell();
+    pressF5();
+    const QStringList pdfs = receipts(kQueueA, 1);
+    ASSERT_EQ(pdfs.size(), 1);
+    QTemporaryDir folder;
+    const QString base = folder.filePath(QStringLiteral("receipt"));
+    ASSERT_EQ(runTool(QStringLiteral("pdftoppm"),
+                  { QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                      QStringLiteral("-png"), QStringLiteral("-singlefile"), pdfs.first(), base })
+                  .exitCode,
+        0);
+    EXPECT_TRUE(barcodesIn(base + QStringLiteral(".png")).isEmpty());
 }
 
 TEST_F(Printing, PaperMarginMovesEveryXOnThePrinter)
