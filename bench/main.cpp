@@ -3,6 +3,7 @@
 #include "RecordsBench.h"
 #include "SalesBench.h"
 #include "StartupBench.h"
+#include "ThermalBench.h"
 
 #include <QApplication>
 #include <cstring>
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
         bench::runSales();
     if (wanted("records"))
         bench::runRecords();
+    if (wanted("thermal"))
+        bench::runThermal();
     if (wanted("memory"))
         bench::runMemory();
     return 0;

@@ -139,6 +139,10 @@ void SalesWindow::connectMenus()
     connect(m_ui->菜单_联系作者, &QAction::triggered, this, [&shell] { shell.openAddress(kContactAddress); });
     connect(m_ui->菜单_软件设置, &QAction::triggered, this, &SalesWindow::openSettings);
     connect(m_ui->菜单_统计销售, &QAction::triggered, this, &SalesWindow::openRecords);
+    connect(m_ui->菜单_打开钱箱, &QAction::triggered, this, [this] {
+        if (m_services.session.isAdministrator())
+            openCashDrawer();
+    });
     connect(m_ui->菜单_关于, &QAction::triggered, this, [this] {
         m_services.prompter.message(kAboutText, QStringLiteral("关于"), Prompter::Icon::Information, this);
     });
@@ -205,6 +209,7 @@ void SalesWindow::applyRoleRestrictions()
     m_ui->编辑框_收银员->setEnabled(administrator);
     m_ui->组合框_收银员->setEnabled(administrator);
     m_ui->按钮_仅保存小票->setEnabled(administrator);
+    m_ui->菜单_打开钱箱->setEnabled(administrator);
 }
 
 void SalesWindow::fillCashierList()
@@ -414,7 +419,7 @@ void SalesWindow::PrintReceipt(const QString& number)
     const PrintOptions& options = m_services.session.printOptions;
     const QString notice = QStringLiteral("提示:");
     for (;;) {
-        ReceiptPrinter printer(m_printers);
+        ReceiptPrinter printer(m_printers, ReceiptPrinter::settingsFileOf(m_services.db));
         QString question = QStringLiteral("打印完毕,是否再次打印！");
         if (printer.print(receiptContent(number), options, m_logoGeometry, m_logo,
                 QStringLiteral("receipt") + number)) {
@@ -511,11 +516,22 @@ std::optional<QString> SalesWindow::storeCurrentSale(const QString& number)
     return stored;
 }
 
+// The sale is printed or saved: the drawer opens for the cash when switched on.
 void SalesWindow::finishSale()
 {
     m_saleNumber.clear();
     m_saleNumberBase.clear();
     m_entry->clearSale();
+    if (m_services.session.printOptions.openDrawer)
+        openCashDrawer();
+}
+
+void SalesWindow::openCashDrawer()
+{
+    ReceiptPrinter printer(m_printers, ReceiptPrinter::settingsFileOf(m_services.db));
+    if (!printer.openDrawer())
+        m_services.prompter.message(QStringLiteral("钱箱没有打开：%1。").arg(printer.problem()),
+            QStringLiteral("提示:"), Prompter::Icon::Warning, this);
 }
 
 // Enter adds the typed line and F5 prints, whatever control has the focus,

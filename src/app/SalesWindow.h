@@ -58,6 +58,8 @@ public:
     void SaveSale();
     std::optional<QString> storeCurrentSale(const QString& number);
     void finishSale();
+    // Sends the cash drawer's pulse; a failure is a short warning, nothing more.
+    void openCashDrawer();
 
     // The modal windows opened by the menu 软件设置 and the buttons 付款方式 and 设置客户.
     void openSettings();

@@ -1,5 +1,6 @@
 #include "platform/Printers.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -266,18 +267,37 @@ std::optional<QSizeF> CupsPrinters::defaultPaperSize(const QString& printer)
 int CupsPrinters::printPdf(
     const QString& printer, const QString& pdfPath, const QString& title, QString* error)
 {
+    if (error)
+        error->clear();
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Unable to read %1: %2").arg(pdfPath, file.errorString());
+        return 0;
+    }
+    return submit(printer, file, CUPS_FORMAT_PDF, QFileInfo(pdfPath).fileName(), title, error);
+}
+
+// The queue passes the bytes to the printer untouched.
+int CupsPrinters::printRaw(
+    const QString& printer, const QByteArray& data, const QString& title, QString* error)
+{
+    if (error)
+        error->clear();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return submit(printer, buffer, CUPS_FORMAT_RAW, title, title, error);
+}
+
+int CupsPrinters::submit(const QString& printer, QIODevice& document, const char* format,
+    const QString& documentName, const QString& title, QString* error)
+{
     auto fail = [error](const QString& reason) {
         if (error)
             *error = reason;
         return 0;
     };
-    if (error)
-        error->clear();
-
-    QFile file(pdfPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Unable to read %1: %2").arg(pdfPath, file.errorString()));
-
     Connection connection(m_timeoutMs);
     http_t* http = connection.http();
     if (!http)
@@ -314,17 +334,17 @@ int CupsPrinters::printPdf(
         return fail(reason);
     };
 
-    const QByteArray documentName = QFileInfo(pdfPath).fileName().toUtf8();
-    if (cupsStartDestDocument(
-            http, dest, info.info, jobId, documentName.constData(), CUPS_FORMAT_PDF, 0, nullptr, 1)
+    const QByteArray name = documentName.toUtf8();
+    if (cupsStartDestDocument(http, dest, info.info, jobId, name.constData(), format, 0, nullptr, 1)
         != HTTP_STATUS_CONTINUE)
         return abandon(connection.lastError());
 
     char buffer[64 * 1024];
     for (;;) {
-        const qint64 read = file.read(buffer, sizeof buffer);
+        const qint64 read = document.read(buffer, sizeof buffer);
         if (read < 0) {
-            const QString reason = QStringLiteral("Unable to read %1: %2").arg(pdfPath, file.errorString());
+            const QString reason
+                = QStringLiteral("Unable to read %1: %2").arg(documentName, document.errorString());
             cupsFinishDestDocument(http, dest, info.info);
             return abandon(reason);
         }

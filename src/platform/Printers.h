@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,18 @@ public:
     // reason in error when the printer does not take the job.
     virtual int printPdf(const QString& printer, const QString& pdfPath, const QString& title, QString* error)
         = 0;
+    // Sends bytes in the printer's own language (ESC/POS, for a receipt printer
+    // behind a raw queue) as one job, past every filter. Returns the job's ID, or
+    // 0 with a reason in error.
+    virtual int printRaw(const QString& printer, const QByteArray& data, const QString& title, QString* error)
+    {
+        Q_UNUSED(printer);
+        Q_UNUSED(data);
+        Q_UNUSED(title);
+        if (error)
+            *error = QStringLiteral("raw jobs are not supported");
+        return 0;
+    }
     // Whether the last defaultPrinter() reached the print server: false when no
     // server listens or it did not answer in time, so that "no default printer"
     // can be told from "no print server".
@@ -42,9 +56,14 @@ public:
     std::optional<QSizeF> defaultPaperSize(const QString& printer) override;
     int printPdf(
         const QString& printer, const QString& pdfPath, const QString& title, QString* error) override;
+    int printRaw(
+        const QString& printer, const QByteArray& data, const QString& title, QString* error) override;
     bool serverReached() const override { return m_serverReached; }
 
 private:
+    int submit(const QString& printer, QIODevice& document, const char* format, const QString& documentName,
+        const QString& title, QString* error);
+
     int m_timeoutMs;
     bool m_serverReached = true;
 };

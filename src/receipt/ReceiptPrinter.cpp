@@ -1,8 +1,13 @@
 #include "receipt/ReceiptPrinter.h"
 
 #include "platform/Printers.h"
+#include "platform/RawPrinterPort.h"
+#include "receipt/EscPos.h"
 #include "receipt/PainterSurface.h"
+#include "store/Connection.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -72,9 +77,72 @@ private:
 
 } // namespace
 
-ReceiptPrinter::ReceiptPrinter(Printers& printers)
+ReceiptPrinter::ReceiptPrinter(Printers& printers, QString tillSettingsFile, int timeoutMs)
     : m_printers(printers)
+    , m_settingsFile(std::move(tillSettingsFile))
+    , m_timeoutMs(timeoutMs)
 {
+}
+
+QString ReceiptPrinter::settingsFileOf(const Connection& db)
+{
+    if (!db.tillSettingsFile().isEmpty())
+        return db.tillSettingsFile();
+    if (db.path().isEmpty())
+        return {};
+    return QFileInfo(db.path()).dir().filePath(QStringLiteral("tillora.conf"));
+}
+
+namespace {
+
+RawPrinterPort::Kind portKind(const ThermalPrinter& printer)
+{
+    return printer.kind == ThermalPrinter::Kind::Network ? RawPrinterPort::Kind::Network
+                                                         : RawPrinterPort::Kind::Device;
+}
+
+} // namespace
+
+bool ReceiptPrinter::printThermal(
+    const ReceiptContent& content, const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo)
+{
+    const ThermalPrinter printer = ThermalPrinter::read(m_settingsFile);
+    m_printer = printer.address;
+    const QImage image = EscPos::renderReceipt(printer.widthDots, content, options, geometry, logo);
+    RawPrinterPort port(m_timeoutMs);
+    if (!port.send(portKind(printer), printer.address, EscPos::receiptJob(image))) {
+        m_problem = port.error();
+        return false;
+    }
+    return true;
+}
+
+bool ReceiptPrinter::openDrawer()
+{
+    m_problem.clear();
+    const QByteArray pulse = EscPos::initialize() + EscPos::drawerPulse();
+    const ThermalPrinter thermal = ThermalPrinter::read(m_settingsFile);
+    if (thermal.isSet()) {
+        m_printer = thermal.address;
+        RawPrinterPort port(m_timeoutMs);
+        if (port.send(portKind(thermal), thermal.address, pulse))
+            return true;
+        m_problem = port.error();
+        return false;
+    }
+    m_printer = m_printers.defaultPrinter();
+    if (m_printer.isEmpty()) {
+        m_problem = m_printers.serverReached() ? QStringLiteral("没有默认打印机")
+                                               : QStringLiteral("连接不上打印服务");
+        return false;
+    }
+    QString error;
+    m_jobId = m_printers.printRaw(m_printer, pulse, QStringLiteral("drawer"), &error);
+    if (m_jobId == 0) {
+        m_problem = QStringLiteral("打印机“%1”没有接受打印任务：%2").arg(m_printer, error);
+        return false;
+    }
+    return true;
 }
 
 bool ReceiptPrinter::print(const ReceiptContent& content, const PrintOptions& options, LogoGeometry& geometry,
@@ -82,6 +150,8 @@ bool ReceiptPrinter::print(const ReceiptContent& content, const PrintOptions& op
 {
     m_problem.clear();
     m_jobId = 0;
+    if (ThermalPrinter::read(m_settingsFile).isSet())
+        return printThermal(content, options, geometry, logo);
     m_printer = m_printers.defaultPrinter();
     const bool serverReached = m_printers.serverReached();
     QTemporaryDir folder;

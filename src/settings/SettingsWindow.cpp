@@ -2,6 +2,7 @@
 
 #include "platform/Prompter.h"
 #include "receipt/ReceiptLayout.h"
+#include "receipt/ReceiptPrinter.h"
 #include "sales/OrderNumbers.h"
 #include "settings/LogoWindow.h"
 #include "settings/NumberFormatWindow.h"
@@ -215,7 +216,8 @@ void SettingsWindow::openNumberFormatWindow()
 
 void SettingsWindow::openPrinterWindow()
 {
-    PrinterWindow window(m_printers, m_services.prompter, this);
+    PrinterWindow window(
+        m_printers, m_services.prompter, this, ReceiptPrinter::settingsFileOf(m_services.db));
     window.exec();
 }
 
