@@ -60,6 +60,11 @@ public:
         reach(y + height);
         add([=](ReceiptSurface& s) { s.drawImage(image, x, y, width, height); });
     }
+    void drawBarcode(const QImage& bars, int x, int y, int width, int height) override
+    {
+        reach(y + height);
+        add([=](ReceiptSurface& s) { s.drawBarcode(bars, x, y, width, height); });
+    }
     void setWritePosition(int x, int y) override
     {
         m_writeY = y;

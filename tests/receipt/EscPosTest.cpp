@@ -6,6 +6,7 @@
 #include "receipt/ReceiptPrinter.h"
 #include "settings/PrinterWindow.h"
 #include "store/Connection.h"
+#include "support/CupsQueues.h"
 #include "support/EscPosListener.h"
 #include "support/SalesFixture.h"
 #include "ui_PrinterWindow.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -171,6 +173,44 @@ TEST_P(ThermalWidths, TheRasterMatchesThePreviewAndEndsWithACut)
 
 INSTANTIATE_TEST_SUITE_P(
     Paper, ThermalWidths, ::testing::Values(ThermalPrinter::kDots58mm, ThermalPrinter::kDots80mm));
+
+namespace {
+
+class NoLogo final : public LogoSource {
+public:
+    void readGeometry(LogoGeometry&) override { }
+    QImage loadImage() override { return {}; }
+};
+
+} // namespace
+
+// The order number's barcode comes out of the thermal printer's raster with
+// whole dots per module, and reads back (zbarimg) as the number on both widths.
+TEST(ThermalOrderBarcode, TheRasterBarcodeReadsAsTheNumber)
+{
+    QTemporaryDir folder;
+    for (const int width : { ThermalPrinter::kDots58mm, ThermalPrinter::kDots80mm }) {
+        SCOPED_TRACE(width);
+        ReceiptContent content;
+        content.storeName = QStringLiteral("店");
+        content.orderNumber = QStringLiteral("NO0000042");
+        content.items.push_back(
+            { QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("1.00"), QStringLiteral("1.00") });
+        PrintOptions options;
+        options.printOrderBarcode = true;
+        LogoGeometry geometry;
+        NoLogo logo;
+        const Decoded got
+            = decode(EscPos::receiptJob(EscPos::renderReceipt(width, content, options, geometry, logo)));
+        ASSERT_TRUE(got.understood);
+        const QString picture = folder.filePath(QStringLiteral("receipt%1.png").arg(width));
+        ASSERT_TRUE(got.image.save(picture));
+        const ToolRun run = runTool(QStringLiteral("zbarimg"), { QStringLiteral("-q"), picture });
+        static const QRegularExpression symbol(QStringLiteral("^[A-Z][A-Z0-9-]*:"));
+        EXPECT_EQ(run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(symbol),
+            QStringList { QStringLiteral("CODE-128:NO0000042") });
+    }
+}
 
 // With the drawer switched on, the pulse follows the printed sale, and the
 // saved-only sale too; the receipt itself carries none.
