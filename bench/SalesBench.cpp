@@ -12,7 +12,9 @@
 #include "store/ServerConnection.h"
 #include "ui_SalesWindow.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <functional>
@@ -31,7 +33,14 @@ double timeMs(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Names like "qzkf-商品123": a random four-letter code, a dash and a name.
+// The barcode of the i-th product: 13 digits, like an EAN.
+QString barcodeOf(int i)
+{
+    return QStringLiteral("690%1").arg(i, 10, 10, QLatin1Char('0'));
+}
+
+// Names like "qzkf-商品123": a random four-letter code, a dash and a name;
+// every product has a barcode.
 bool fillProducts(tillora::Database& db)
 {
     QRandomGenerator random(42);
@@ -40,8 +49,9 @@ bool fillProducts(tillora::Database& db)
         QString code;
         for (int c = 0; c < 4; ++c)
             code += QChar(u'a' + random.bounded(26));
-        if (!db.exec(QStringLiteral("INSERT INTO 商品名称 (名称, 单价) VALUES (?, ?)"),
-                { code + QStringLiteral("-商品%1").arg(i), QStringLiteral("%1.50").arg(i % 100) }))
+        if (!db.exec(QStringLiteral("INSERT INTO 商品名称 (名称, 单价, 条码) VALUES (?, ?, ?)"),
+                { code + QStringLiteral("-商品%1").arg(i), QStringLiteral("%1.50").arg(i % 100),
+                    barcodeOf(i) }))
             return false;
     }
     return transaction.commit();
@@ -51,6 +61,7 @@ bool fillProducts(tillora::Database& db)
 struct Figures {
     Summary completionOneLetter;
     Summary completionCode;
+    Summary barcode;
     Summary store;
     Summary bare;
 };
@@ -95,6 +106,61 @@ void benchCompletion(BenchApp& bench, tillora::Database& bare, Figures& figures)
     const auto plan = bare.query(QStringLiteral("EXPLAIN QUERY PLAN ") + lookup, { QStringLiteral("q%") });
     for (const tillora::Row& row : *plan)
         std::printf("  plan: %s\n", qPrintable(row.text(QStringLiteral("detail"))));
+}
+
+// A scanner's keys, pressed and released in the name box one right after the
+// other, as the window gets them (name completion runs on each release).
+void scanKeys(QWidget* box, const QString& code)
+{
+    for (const QChar c : code) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+// A scan: the code's keys, then Enter, which runs AddSaleLine. Timed from
+// Enter until the line is in the list and the totals are shown.
+void benchScanning(BenchApp& bench, tillora::Database& bare, Figures& figures)
+{
+    tillora::SalesWindow& window = *bench.app->salesWindow();
+    QLineEdit* box = window.ui().编辑框_名称;
+    QRandomGenerator random(7);
+    std::vector<double> enter, whole, call;
+    int missed = 0;
+    for (int i = 0; i < 300; ++i) {
+        // Every fifth scan is the product just scanned: its line's quantity goes up.
+        const QString code = barcodeOf(int(random.bounded(kProducts)));
+        const int lines = int(window.sale().lines().size());
+        whole.push_back(timeMs([&] {
+            scanKeys(box, code);
+            enter.push_back(timeMs([&] { window.AddSaleLine(); }));
+        }));
+        if (i % 5 == 0) {
+            scanKeys(box, code);
+            window.AddSaleLine();
+        }
+        missed += int(window.sale().lines().size()) != lines + 1;
+        call.push_back(timeMs([&] { tillora::Products::withBarcode(bare, code); }));
+        // A sale of some 60 lines at most, as at a till.
+        if (window.sale().lines().size() >= 60)
+            window.entry().clearSale();
+    }
+    std::printf("  a scan of a 13-digit barcode%s\n",
+        missed > 0 ? qPrintable(QStringLiteral(" (%1 scans added no line)").arg(missed)) : "");
+    printRow("from Enter to the line shown (AddSaleLine)", summarize(enter));
+    printRow("the whole scan: 13 keys with completion, then Enter", summarize(whole));
+    printRow("Products::withBarcode", summarize(call));
+    std::printf("  target: Enter to line inside one 16 ms frame\n");
+    figures.barcode = summarize(call);
+    const auto plan = bare.query(
+        QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT * FROM 商品名称 WHERE 条码 = ? AND 条码 IS NOT NULL AND 条码 <> ''"),
+        { barcodeOf(1) });
+    for (const tillora::Row& row : *plan)
+        std::printf("  plan: %s\n", qPrintable(row.text(QStringLiteral("detail"))));
+    window.entry().clearSale();
 }
 
 void addLines(tillora::SalesWindow& window, int count)
@@ -173,12 +239,14 @@ void benchSaving(BenchApp& bench, tillora::Database& bare, Figures& figures)
 bool fillServerProducts(const QString& conninfo, QString* error)
 {
     return runServerSql(conninfo,
-        QStringLiteral("SELECT setseed(0.42);"
-                       "INSERT INTO 商品名称 (名称, 单价) SELECT chr(97 + floor(random() * 26)::int) || "
-                       "chr(97 + floor(random() * 26)::int) || chr(97 + floor(random() * 26)::int) || "
-                       "chr(97 + floor(random() * 26)::int) || '-商品' || i, (i % 100) || '.50' "
-                       "FROM generate_series(0, %1) i;"
-                       "ANALYZE 商品名称;")
+        QStringLiteral(
+            "SELECT setseed(0.42);"
+            "INSERT INTO 商品名称 (名称, 单价, 条码) SELECT chr(97 + floor(random() * 26)::int) || "
+            "chr(97 + floor(random() * 26)::int) || chr(97 + floor(random() * 26)::int) || "
+            "chr(97 + floor(random() * 26)::int) || '-商品' || i, (i % 100) || '.50', "
+            "'690' || lpad(i::text, 10, '0') "
+            "FROM generate_series(0, %1) i;"
+            "ANALYZE 商品名称;")
             .arg(kProducts - 1),
         error);
 }
@@ -220,6 +288,24 @@ bool benchServer(Figures& figures)
             "lower('%1%'))")
             .arg(code));
 
+    {
+        QRandomGenerator random(7);
+        std::vector<double> call;
+        int found = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QString code = barcodeOf(int(random.bounded(kProducts)));
+            tillora::ProductMatch match;
+            call.push_back(timeMs([&] { match = tillora::Products::withBarcode(db, code); }));
+            found += match.newest.has_value();
+        }
+        std::printf("  a scan's lookup by barcode (%d of 300 found)\n", found);
+        figures.barcode = summarize(call);
+        printRow("Products::withBarcode", figures.barcode);
+        printServerPlan(scratch.conninfo(), "barcode",
+            QStringLiteral("SELECT * FROM 商品名称 WHERE 条码 = '%1' AND 条码 IS NOT NULL AND 条码 <> ''")
+                .arg(barcodeOf(kProducts / 2)));
+    }
+
     std::vector<double> stored, alone;
     int failures = 0;
     for (int i = 0; i < 100; ++i) {
@@ -251,6 +337,7 @@ void runSales()
     }
     Figures file;
     benchCompletion(bench, bare, file);
+    benchScanning(bench, bare, file);
     benchSaving(bench, bare, file);
     if (bench.prompter.messages > 0)
         std::printf("  (the program showed %d messages)\n", bench.prompter.messages);
@@ -264,6 +351,7 @@ void runSales()
     std::printf("  file and server side by side (median / p99)\n");
     printSideBySide("name completion, one letter", file.completionOneLetter, server.completionOneLetter);
     printSideBySide("name completion, a four-letter code", file.completionCode, server.completionCode);
+    printSideBySide("a scan's lookup by barcode", file.barcode, server.barcode);
     std::printf("  target: inside one 16 ms frame\n");
     printSideBySide("Sales::store, 10 lines", file.store, server.store);
     printSideBySide("the same inserts in one bare transaction", file.bare, server.bare);

@@ -16,6 +16,7 @@
 #include "widgets/WindowPlacement.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -57,6 +58,7 @@ RecordsWindow::RecordsWindow(Services services, QWidget* parent)
     ReportList::showOneLinePerRow(list);
     m_ui->编辑框_查单号->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), m_ui->编辑框_查单号));
+    m_ui->编辑框_查单号->installEventFilter(this);
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("菜单"));
@@ -176,6 +178,30 @@ void RecordsWindow::searchByOrderNumber()
     }
     FillRecordList(SalesRecords(m_services.db).withOrderNumberContaining(number));
     ShowRecordTotals();
+}
+
+// A receipt's order-number barcode scanned into the search box searches at
+// once. The scanned code goes into the box whole, also where an order number's
+// fixed prefix holds characters the box would not take when typed. Enter typed
+// by hand still does nothing here.
+bool RecordsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_ui->编辑框_查单号 || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+        m_scanner.keyPressed(*key);
+        return false;
+    }
+    const QString code = m_scanner.scannedCode();
+    m_scanner.reset();
+    if (code.isEmpty())
+        return false;
+    m_ui->编辑框_查单号->setText(code);
+    searchByOrderNumber();
+    // The next scan replaces this one.
+    m_ui->编辑框_查单号->selectAll();
+    return true;
 }
 
 void RecordsWindow::deleteRecord()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/SalesRecords.h"
+#include "widgets/ScannerInput.h"
 #include "widgets/Services.h"
 
 #include <QDialog>
@@ -52,6 +53,9 @@ public:
     // A list column summed exactly and rounded to 2 decimals, as number text.
     static QString ColumnTotal(const QTreeWidget* list, int column);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void listDay();
     void rowChosen();
@@ -62,6 +66,8 @@ private:
     QMenu* m_menu = nullptr;
     std::optional<qint64> m_selectedRecordId;
     std::function<void()> m_onRestart;
+    // Scans of a receipt's order-number barcode into the search box.
+    ScannerInput m_scanner;
 };
 
 } // namespace tillora

@@ -82,6 +82,9 @@ bool SaleEntryPanel::eventFilter(QObject* watched, QEvent* event)
             priceWheel(step);
         return true;
     }
+    // Enter never gets here: the sales window takes it for the whole window.
+    if (event->type() == QEvent::KeyPress && watched == m_ui.编辑框_名称)
+        m_scanner.keyPressed(*static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease && watched == m_ui.编辑框_名称) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
@@ -148,6 +151,7 @@ void SaleEntryPanel::RefreshSaleTotals()
 void SaleEntryPanel::clearSale()
 {
     m_sale.clear();
+    m_lastScan.reset();
     m_ui.超级列表框1->clear();
     m_ui.标签_总量->clear();
     m_ui.标签_总金额->clear();
@@ -159,7 +163,8 @@ bool SaleEntryPanel::rememberNewProduct()
 {
     if (!m_rememberedMatch.isEmpty() || m_productRemembered)
         return true;
-    if (!Products::add(m_services.db, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()))) {
+    if (Products::add(m_services.db, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()))
+        != Products::Change::Done) {
         m_services.prompter.info(QStringLiteral("添加失败！"), m_owner);
         return false;
     }
@@ -168,6 +173,84 @@ bool SaleEntryPanel::rememberNewProduct()
 }
 
 void SaleEntryPanel::AddSaleLine()
+{
+    const QString scanned = m_scanner.scannedCode();
+    m_scanner.reset();
+    // One indexed lookup per Enter. A scan looks up exactly what the scanner
+    // typed; by hand, what was typed in the box, so that a code typed from the
+    // label when the scanner cannot read it adds the product too.
+    const QString code = scanned.isEmpty() ? typedName() : scanned;
+    const ProductMatch match = Products::withBarcode(m_services.db, code);
+    if (match.newest)
+        return addScannedProduct(*match.newest);
+    if (!scanned.isEmpty()) {
+        if (match.failed) {
+            m_services.prompter.info(QStringLiteral("查询失败！"), m_owner);
+            m_ui.编辑框_名称->clear();
+            return;
+        }
+        return refuseUnknownCode(scanned);
+    }
+    // Typed by hand and no stored barcode: the line as typed, as ever.
+    addTypedLine();
+}
+
+QString SaleEntryPanel::typedName() const
+{
+    const QLineEdit* box = m_ui.编辑框_名称;
+    const QString text = box->text();
+    if (box->hasSelectedText() && box->selectionEnd() == text.size())
+        return text.left(box->selectionStart());
+    return text;
+}
+
+// The product's line, quantity 1 at its price; when the last scan added this
+// product's line and nothing has changed the sale since, that line's quantity
+// goes up by one instead. The discount box counts as for a typed line.
+void SaleEntryPanel::addScannedProduct(const Product& product)
+{
+    const auto& lines = m_sale.lines();
+    const bool again = m_lastScan && m_lastScan->productId == product.id
+        && m_lastScan->lineCount == lines.size() && !lines.empty();
+    SaleEntry entry { product.name, QStringLiteral("1"), product.price, m_ui.选择框_折扣->isChecked(),
+        m_ui.组合框_折扣->currentText() };
+    const int row = again ? int(lines.size()) - 1 : -1;
+    if (again) {
+        const SaleLine& last = lines.back();
+        entry.name = last[SaleLine::Name];
+        entry.quantity = QString::number(wholeFromText(last[SaleLine::Quantity]) + 1);
+    }
+    if (const QString why = m_sale.refusal(entry, row); !why.isEmpty()) {
+        m_ui.编辑框_名称->clear();
+        return m_services.prompter.message(why, QStringLiteral("提示"), Prompter::Icon::Error, m_owner);
+    }
+    if (again)
+        m_sale.modify(row, entry);
+    else
+        m_sale.add(entry);
+    m_lastScan = ScannedLine { product.id, m_sale.lines().size() };
+    showAddedLine();
+}
+
+// A scanned code that no product carries: said with the code, nothing added,
+// and the box emptied for the next scan.
+void SaleEntryPanel::refuseUnknownCode(const QString& code)
+{
+    m_ui.编辑框_名称->clear();
+    m_services.prompter.message(QStringLiteral("没有条码为%1的商品！").arg(code), QStringLiteral("提示"),
+        Prompter::Icon::Error, m_owner);
+}
+
+void SaleEntryPanel::showAddedLine()
+{
+    showLines(true);
+    resetEntryBoxes();
+    RefreshSaleTotals();
+    QTreeWidget* list = m_ui.超级列表框1;
+    list->scrollToItem(list->topLevelItem(list->topLevelItemCount() - 1));
+}
+
+void SaleEntryPanel::addTypedLine()
 {
     const auto refuse = [this](const char* text) {
         m_services.prompter.message(
@@ -185,11 +268,8 @@ void SaleEntryPanel::AddSaleLine()
     if (!rememberNewProduct())
         return;
     m_sale.add(typedEntry());
-    showLines(true);
-    resetEntryBoxes();
-    RefreshSaleTotals();
-    QTreeWidget* list = m_ui.超级列表框1;
-    list->scrollToItem(list->topLevelItem(list->topLevelItemCount() - 1));
+    m_lastScan.reset();
+    showAddedLine();
 }
 
 void SaleEntryPanel::ModifySaleLine()
@@ -208,8 +288,10 @@ void SaleEntryPanel::ModifySaleLine()
         if (const QString why = m_sale.refusal(typedEntry(), row); !why.isEmpty())
             return m_services.prompter.info(why, m_owner);
     }
-    if (m_sale.modify(row, typedEntry()))
+    if (m_sale.modify(row, typedEntry())) {
+        m_lastScan.reset();
         showLines(true);
+    }
     resetEntryBoxes();
     RefreshSaleTotals();
 }
@@ -222,6 +304,7 @@ void SaleEntryPanel::DeleteSaleLines()
     for (QTreeWidgetItem* item : list->selectedItems())
         rows.push_back(list->indexOfTopLevelItem(item));
     m_sale.remove(rows);
+    m_lastScan.reset();
     showLines(false);
     RefreshSaleTotals();
 }

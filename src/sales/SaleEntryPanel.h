@@ -1,10 +1,12 @@
 #pragma once
 
+#include "widgets/ScannerInput.h"
 #include "widgets/Services.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace Ui {
 class SalesWindow;
@@ -17,6 +19,7 @@ namespace tillora {
 
 class Sale;
 struct SaleEntry;
+struct Product;
 
 // The sale-entry part of the sales window: the name, quantity, price and
 // discount boxes, name completion, the sales list and the totals below it.
@@ -24,6 +27,9 @@ class SaleEntryPanel : public QObject {
 public:
     SaleEntryPanel(Ui::SalesWindow& ui, Services services, Sale& sale, QWidget* owner);
 
+    // Enter, or the button: a stored barcode in the name box adds its product at
+    // once; a code a scanner typed that is not stored is refused; anything
+    // else is the typed line.
     void AddSaleLine();
     void ModifySaleLine();
     void DeleteSaleLines();
@@ -63,6 +69,12 @@ private:
     SaleEntry typedEntry() const;
     bool rememberNewProduct();
     void lookUpProduct();
+    void addTypedLine();
+    // What was typed into the name box, without the completion proposed after it.
+    QString typedName() const;
+    void addScannedProduct(const Product& product);
+    void refuseUnknownCode(const QString& code);
+    void showAddedLine();
 
     Ui::SalesWindow& m_ui;
     Services m_services;
@@ -72,6 +84,14 @@ private:
     QString m_rememberedMatch;
     bool m_productRemembered = false;
     int m_wheelPosition = 0;
+    ScannerInput m_scanner;
+    // The line the last scan added, while it is still the sale's last line
+    // unchanged: a second scan of the same product raises its quantity.
+    struct ScannedLine {
+        qint64 productId = 0;
+        size_t lineCount = 0;
+    };
+    std::optional<ScannedLine> m_lastScan;
     std::function<void(const QString&)> m_writeCashReceived;
 };
 

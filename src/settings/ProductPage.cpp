@@ -28,7 +28,7 @@ ProductPage::ProductPage(
     , m_productsChanged(std::move(productsChanged))
     , m_owner(owner)
 {
-    ReportList::setColumns(m_ui.超级列表框1, { 50, 165, 60 });
+    ReportList::setColumns(m_ui.超级列表框1, { 50, 165, 60, 110 });
     m_ui.编辑框_单价->setValidator(
         new QRegularExpressionValidator(QRegularExpression(kPriceSyntax), m_ui.编辑框_单价));
     connect(m_ui.超级列表框1, &QTreeWidget::currentItemChanged, this, &ProductPage::rowChosen);
@@ -57,7 +57,8 @@ void ProductPage::FillProductList()
     ReportList::fill(
         list, qsizetype(products->size()),
         [&](qsizetype i) {
-            return QStringList { (*products)[size_t(i)].name, (*products)[size_t(i)].price };
+            const Product& product = (*products)[size_t(i)];
+            return QStringList { product.name, product.price, product.barcode };
         },
         [&](qsizetype i) { return (*products)[size_t(i)].id; });
     list->setCurrentItem(nullptr);
@@ -70,6 +71,7 @@ void ProductPage::rowChosen(QTreeWidgetItem* item)
     m_selectedId = ReportList::tag(item);
     m_ui.编辑框_名称->setText(item->text(1));
     m_ui.编辑框_单价->setText(item->text(2));
+    m_ui.编辑框_条码->setText(item->text(3));
 }
 
 bool ProductPage::rowChosenOrAsk()
@@ -103,6 +105,7 @@ void ProductPage::refillAfterChange()
 {
     m_ui.编辑框_名称->clear();
     m_ui.编辑框_单价->clear();
+    m_ui.编辑框_条码->clear();
     FillProductList();
 }
 
@@ -113,6 +116,28 @@ void ProductPage::productsChanged()
         m_productsChanged();
 }
 
+// A scanner or a paste can bring blanks around the code; they are no part of it.
+QString ProductPage::barcode() const
+{
+    return m_ui.编辑框_条码->text().trimmed();
+}
+
+// A refused barcode keeps the form as typed, so that only the code needs correcting.
+void ProductPage::changed(Products::Change change, const QString& failure)
+{
+    switch (change) {
+    case Products::Change::Done:
+        refillAfterChange();
+        break;
+    case Products::Change::BarcodeTaken:
+        m_services.prompter.info(QStringLiteral("条码已存在！"), m_owner);
+        break;
+    case Products::Change::Failed:
+        m_services.prompter.info(failure, m_owner);
+        break;
+    }
+}
+
 void ProductPage::addProduct()
 {
     Prompter& prompter = m_services.prompter;
@@ -120,10 +145,10 @@ void ProductPage::addProduct()
         prompter.info(QStringLiteral("商品名称不能为空！"), m_owner);
     } else if (!priceIsNumber()) {
         // refused with its message
-    } else if (Products::add(m_services.db, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()))) {
-        refillAfterChange();
     } else {
-        prompter.info(QStringLiteral("添加失败！"), m_owner);
+        changed(Products::add(
+                    m_services.db, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text()), barcode()),
+            QStringLiteral("添加失败！"));
     }
     productsChanged();
 }
@@ -131,11 +156,9 @@ void ProductPage::addProduct()
 void ProductPage::modifyProduct()
 {
     if (rowChosenOrAsk() && priceIsNumber()) {
-        if (Products::modify(
-                m_services.db, *m_selectedId, m_ui.编辑框_名称->text(), MoneyText(m_ui.编辑框_单价->text())))
-            refillAfterChange();
-        else
-            m_services.prompter.info(QStringLiteral("数据添加失败"), m_owner);
+        changed(Products::modify(m_services.db, *m_selectedId, m_ui.编辑框_名称->text(),
+                    MoneyText(m_ui.编辑框_单价->text()), barcode()),
+            QStringLiteral("数据添加失败"));
     }
     productsChanged();
 }

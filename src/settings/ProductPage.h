@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Products.h"
 #include "widgets/Services.h"
 
 #include <QObject>
@@ -14,7 +15,8 @@ class QTreeWidgetItem;
 
 namespace tillora {
 
-// The page "设置常用商品名" of the settings window: the product names and prices.
+// The page "设置常用商品名" of the settings window: the product names, prices
+// and barcodes.
 class ProductPage : public QObject {
 public:
     ProductPage(
@@ -32,6 +34,8 @@ private:
     bool rowChosenOrAsk();
     bool priceIsNumber();
     void refillAfterChange();
+    QString barcode() const;
+    void changed(Products::Change change, const QString& failure);
     void productsChanged();
 
     Ui::SettingsWindow& m_ui;

@@ -417,3 +417,34 @@ TEST_F(Records, RowsAreOneLineHighAndColumnsFitTheirWidestCell)
     for (int c = 0; c < int(widths.size()); ++c)
         EXPECT_EQ(list->columnWidth(c), widths[size_t(c)]) << "column " << c;
 }
+
+// A receipt's order-number barcode scanned into the search box searches at
+// once, whatever the box held; Enter typed by hand still does nothing.
+TEST_F(Records, AScannedOrderNumberIsSearchedAtOnce)
+{
+    store({ { "20170607000001", "2017-06-07 08:00:00", "1", "1" },
+        { "20170607000002", "2017-06-07 08:10:00", "2", "2" },
+        { "NO0000003", "2017-06-07 08:20:00", "3", "3" } });
+    openRecords();
+    records->show();
+    ASSERT_EQ(r().超级列表框1->topLevelItemCount(), 3);
+    QLineEdit* box = r().编辑框_查单号;
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("20170607000002"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(column(1), QStringList { QStringLiteral("20170607000002") });
+    EXPECT_EQ(totals(), (QStringList { QStringLiteral("2"), QStringLiteral("2.00") }));
+    // The next scan replaces the last one; a fixed prefix with letters, which
+    // the box takes from no hand, comes through whole.
+    QTest::keyClicks(box, QStringLiteral("NO0000003"));
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(box->text(), QStringLiteral("NO0000003"));
+    EXPECT_EQ(column(1), QStringList { QStringLiteral("NO0000003") });
+    // By hand: the keys land in the box and Enter searches nothing.
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("20170607000001"), Qt::NoModifier, 60);
+    QTest::keyClick(box, Qt::Key_Return, Qt::NoModifier, 60);
+    EXPECT_EQ(box->text(), QStringLiteral("20170607000001"));
+    EXPECT_EQ(column(1), QStringList { QStringLiteral("NO0000003") });
+    EXPECT_TRUE(h.prompter.calls.empty());
+}

@@ -1,5 +1,6 @@
 #include "sales/SaleEntryPanel.h"
 
+#include "store/Products.h"
 #include "support/Refusals.h"
 #include "support/SalesFixture.h"
 
@@ -448,4 +449,139 @@ TEST_F(Entry, QuotesAndFullLengthNamesGoThroughEveryBox)
     QTest::keyClick(box, Qt::Key_S);
     EXPECT_EQ(box->text(), name);
     EXPECT_TRUE(h.prompter.calls.empty());
+}
+
+namespace {
+
+// A barcode scanner types the code and Enter with no pause; a person types
+// each key some 60 ms after the last.
+class Scanning : public Entry {
+protected:
+    void SetUp() override
+    {
+        Entry::SetUp();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        ui().编辑框_名称->setFocus();
+    }
+    void storeProduct(const char* name, const char* price, const char* barcode)
+    {
+        ASSERT_EQ(Products::add(h.app->database(), QString::fromUtf8(name), QString::fromUtf8(price),
+                      QString::fromUtf8(barcode)),
+            Products::Change::Done);
+    }
+    void scan(const QString& code)
+    {
+        QTest::keyClicks(ui().编辑框_名称, code);
+        QTest::keyClick(ui().编辑框_名称, Qt::Key_Return);
+    }
+    void typeByHand(const QString& text)
+    {
+        QTest::keyClicks(ui().编辑框_名称, text, Qt::NoModifier, kHandDelayMs);
+        QTest::keyClick(ui().编辑框_名称, Qt::Key_Return, Qt::NoModifier, kHandDelayMs);
+    }
+    static constexpr int kHandDelayMs = 60;
+};
+
+} // namespace
+
+TEST_F(Scanning, AScanAddsTheLineAndTheNextScanOfTheSameProductRaisesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(storeProduct("kl-可乐", "3.50", "6901234567892"));
+    ASSERT_NO_FATAL_FAILURE(storeProduct("pj-啤酒", "5.00", "12345678"));
+    // A name that starts with the code: completion proposes it while the code
+    // is scanned, and the scan still finds the product with the barcode.
+    ASSERT_NO_FATAL_FAILURE(storeProduct("6901234567892-同号", "99.00", ""));
+    const qint64 products = productCount();
+
+    scan(QStringLiteral("6901234567892"));
+    EXPECT_EQ(row(0), texts({ "1", "可乐", "1", "3.50", "3.50", "3.50" }));
+    EXPECT_EQ(totals(), texts({ "1", "3.50", "3.50", "3.50" }));
+    EXPECT_EQ(boxes(), texts({ "", "1", "0.00" }));
+    scan(QStringLiteral("6901234567892"));
+    ASSERT_EQ(ui().超级列表框1->topLevelItemCount(), 1);
+    EXPECT_EQ(row(0), texts({ "1", "可乐", "2", "3.50", "7.00", "7.00" }));
+    EXPECT_EQ(totals(), texts({ "2", "7.00", "7.00", "7.00" }));
+
+    // Another product gets its own line; the first one scanned again after it
+    // gets a new line too, as does the same product after a line typed by hand.
+    tickDiscount(QStringLiteral("9"));
+    scan(QStringLiteral("12345678"));
+    EXPECT_EQ(row(1), texts({ "2", "啤酒", "1", "5.00", "5.00", "4.50" }));
+    scan(QStringLiteral("6901234567892"));
+    EXPECT_EQ(row(2), texts({ "3", "可乐", "1", "3.50", "3.50", "3.15" }));
+    // A scan stores no product.
+    EXPECT_EQ(productCount(), products);
+    add(QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"));
+    scan(QStringLiteral("6901234567892"));
+    scan(QStringLiteral("6901234567892"));
+    EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 5);
+    EXPECT_EQ(row(4), texts({ "5", "可乐", "2", "3.50", "7.00", "6.30" }));
+    // A line deleted in between: the next scan starts a new line.
+    clickRow(4);
+    ui().按钮_删除->click();
+    scan(QStringLiteral("6901234567892"));
+    EXPECT_EQ(row(4), texts({ "5", "可乐", "1", "3.50", "3.50", "3.15" }));
+
+    EXPECT_TRUE(h.prompter.calls.empty());
+}
+
+TEST_F(Scanning, AnUnknownScannedCodeIsSaidAndAddsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(storeProduct("kl-可乐", "3.50", "6901234567892"));
+    const qint64 products = productCount();
+    ui().编辑框_数量->setText(QStringLiteral("1"));
+    for (const char* code : { "4006381333931", "690123456789", "69012345678925" }) {
+        h.prompter.clear();
+        scan(QString::fromUtf8(code));
+        EXPECT_EQ(
+            h.prompter.texts(), std::vector<QString> { QStringLiteral("没有条码为%1的商品！").arg(code) });
+        EXPECT_EQ(ui().超级列表框1->topLevelItemCount(), 0) << code;
+        EXPECT_TRUE(ui().编辑框_名称->text().isEmpty()) << code;
+    }
+    EXPECT_EQ(productCount(), products);
+    // Fewer keys than a code has are no scan, however fast: the typed line.
+    h.prompter.clear();
+    scan(QStringLiteral("123"));
+    EXPECT_TRUE(h.prompter.calls.empty());
+    EXPECT_EQ(row(0), texts({ "1", "123", "1", "0.00", "0.00", "0.00" }));
+    // A scan still works after a failed one.
+    scan(QStringLiteral("6901234567892"));
+    EXPECT_EQ(row(1)[1], QStringLiteral("可乐"));
+}
+
+TEST_F(Scanning, ACodeTypedByHandIsATypedLineUnlessItIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(storeProduct("kl-可乐", "3.50", "6901234567892"));
+    const qint64 products = productCount();
+    ui().编辑框_数量->setText(QStringLiteral("1"));
+    // An EAN that no product carries, typed by hand: the line as typed, and
+    // the name is remembered as ever.
+    typeByHand(QStringLiteral("4006381333931"));
+    EXPECT_TRUE(h.prompter.calls.empty());
+    EXPECT_EQ(row(0), texts({ "1", "4006381333931", "1", "0.00", "0.00", "0.00" }));
+    EXPECT_EQ(productCount(), products + 1);
+    // A stored code typed by hand (the label when the scanner cannot read it)
+    // adds its product.
+    typeByHand(QStringLiteral("6901234567892"));
+    EXPECT_EQ(row(1), texts({ "2", "可乐", "1", "3.50", "3.50", "3.50" }));
+    EXPECT_TRUE(h.prompter.calls.empty());
+    // The scanner's keys after a pause: only what it typed is the code.
+    QTest::keyClicks(ui().编辑框_名称, QStringLiteral("x"));
+    QTest::qWait(kHandDelayMs);
+    scan(QStringLiteral("6901234567892"));
+    EXPECT_EQ(row(1), texts({ "2", "可乐", "2", "3.50", "7.00", "7.00" }));
+    EXPECT_TRUE(h.prompter.calls.empty());
+}
+
+TEST_F(Scanning, AFailedLookupAddsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(storeProduct("kl-可乐", "3.50", "6901234567892"));
+    scan(QStringLiteral("6901234567892"));
+    ASSERT_EQ(window().sale().lines().size(), 1u);
+    ASSERT_TRUE(h.app->database().exec(QStringLiteral("ALTER TABLE 商品名称 RENAME TO gone")));
+    scan(QStringLiteral("6901234567892"));
+    EXPECT_EQ(h.prompter.texts().back(), QStringLiteral("查询失败！"));
+    EXPECT_EQ(window().sale().lines().size(), 1u);
+    EXPECT_TRUE(ui().编辑框_名称->text().isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "settings/PrinterWindow.h"
 #include "settings/UserPage.h"
 #include "store/Config.h"
+#include "store/Products.h"
 #include "support/ControlTable.h"
 #include "support/Engine.h"
 #include "support/Refusals.h"
@@ -293,6 +294,82 @@ TEST_F(Settings, ProductRefusalsAndFailures)
     }
 }
 
+// Barcodes are given, changed and taken away with the product; one that
+// another product carries is refused and the form kept for correcting it.
+TEST_F(Settings, ProductBarcodesAreAddedChangedAndDeleted)
+{
+    openAs();
+    s().高级选择夹1->setCurrentIndex(ProductsPage);
+    QTreeWidget* list = s().超级列表框1;
+    EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("条码"));
+    EXPECT_EQ(column(list, 3), (QStringList { QString(), QString() }));
+    const auto barcodeOf = [&](const QString& name) {
+        const Rows found = h.app->database()
+                               .query(QStringLiteral("SELECT * FROM 商品名称 WHERE 名称 = ?"), { name })
+                               .value_or(Rows {});
+        return found.empty() ? QStringLiteral("<none>") : found.front().text(QStringLiteral("条码"));
+    };
+
+    s().编辑框_名称->setText(QStringLiteral("kl-可乐"));
+    s().编辑框_单价->setText(QStringLiteral("3.5"));
+    s().编辑框_条码->setText(QStringLiteral(" 6901234567892 "));
+    s().按钮_添加->click();
+    EXPECT_TRUE(h.prompter.calls.empty());
+    EXPECT_EQ(column(list, 3).last(), QStringLiteral("6901234567892"));
+    EXPECT_TRUE(s().编辑框_条码->text().isEmpty());
+    EXPECT_EQ(barcodeOf(QStringLiteral("kl-可乐")), QStringLiteral("6901234567892"));
+
+    // The same code on a new product, or given to another one: refused.
+    s().编辑框_名称->setText(QStringLiteral("假可乐"));
+    s().编辑框_单价->setText(QStringLiteral("1"));
+    s().编辑框_条码->setText(QStringLiteral("6901234567892"));
+    s().按钮_添加->click();
+    EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("条码已存在！") });
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(s().编辑框_名称->text(), QStringLiteral("假可乐"));
+    EXPECT_EQ(s().编辑框_条码->text(), QStringLiteral("6901234567892"));
+    h.prompter.clear();
+    choose(list, QStringLiteral("mkf-麦克风"));
+    s().编辑框_条码->setText(QStringLiteral("6901234567892"));
+    s().按钮_修改->click();
+    EXPECT_EQ(h.prompter.texts(), std::vector<QString> { QStringLiteral("条码已存在！") });
+    EXPECT_EQ(s().编辑框_条码->text(), QStringLiteral("6901234567892"));
+    EXPECT_TRUE(barcodeOf(QStringLiteral("mkf-麦克风")).isEmpty());
+
+    // Changing a product keeps, changes or takes away its barcode as the box says.
+    h.prompter.clear();
+    choose(list, QStringLiteral("kl-可乐"));
+    EXPECT_EQ(s().编辑框_条码->text(), QStringLiteral("6901234567892"));
+    s().编辑框_单价->setText(QStringLiteral("4"));
+    s().按钮_修改->click();
+    EXPECT_EQ(barcodeOf(QStringLiteral("kl-可乐")), QStringLiteral("6901234567892"));
+    choose(list, QStringLiteral("kl-可乐"));
+    s().编辑框_条码->setText(QStringLiteral("12345678"));
+    s().按钮_修改->click();
+    EXPECT_EQ(column(list, 3).last(), QStringLiteral("12345678"));
+    choose(list, QStringLiteral("kl-可乐"));
+    s().编辑框_条码->clear();
+    s().按钮_修改->click();
+    EXPECT_TRUE(barcodeOf(QStringLiteral("kl-可乐")).isEmpty());
+    // Now free, the old code goes to another product; deleting that product frees it again.
+    choose(list, QStringLiteral("mkf-麦克风"));
+    s().编辑框_条码->setText(QStringLiteral("6901234567892"));
+    s().按钮_修改->click();
+    EXPECT_EQ(column(list, 3).first(), QStringLiteral("6901234567892"));
+    choose(list, QStringLiteral("mkf-麦克风"));
+    s().按钮_删除->click();
+    EXPECT_EQ(barcodeOf(QStringLiteral("mkf-麦克风")), QStringLiteral("<none>"));
+    s().编辑框_名称->setText(QStringLiteral("kl-可乐2"));
+    s().编辑框_单价->setText(QStringLiteral("3"));
+    s().编辑框_条码->setText(QStringLiteral("6901234567892"));
+    s().按钮_添加->click();
+    EXPECT_EQ(barcodeOf(QStringLiteral("kl-可乐2")), QStringLiteral("6901234567892"));
+    EXPECT_TRUE(h.prompter.calls.empty());
+    // A product with a barcode is found by a scan in the sales window.
+    EXPECT_EQ(Products::withBarcode(h.app->database(), QStringLiteral("6901234567892")).newest->name,
+        QStringLiteral("kl-可乐2"));
+}
+
 TEST_F(Settings, UsersAreListedAndTheLoggedInUserCannotBeDeleted)
 {
     addUser(QStringLiteral("小王"), QStringLiteral("普通用户"));
@@ -541,6 +618,8 @@ TEST_F(Settings, PagesPlaceTheirControls)
                 { "编辑框_名称", QRect(294, 212, 104, 24) },
                 { "标签14", QRect(294, 292, 66, 16), "商品单价：" },
                 { "编辑框_单价", QRect(294, 324, 104, 24) },
+                { "标签_条码", QRect(294, 364, 66, 16), "商品条码：" },
+                { "编辑框_条码", QRect(294, 388, 104, 24) },
                 { "选择框1", QRect(16, 392, 168, 24), "自动记忆商品信息" },
                 { "按钮_删除", QRect(16, 440, 75, 24), "删除" },
                 { "按钮_修改", QRect(112, 440, 75, 24), "修改" },
@@ -740,6 +819,7 @@ TEST_F(Settings, BoxesTakeAtMostWhatTheirColumnsHold)
         { s().编辑框_边距, 50 },
         { s().编辑框_偏差, 50 },
         { s().编辑框_名称, 50 },
+        { s().编辑框_条码, 50 },
         { add.ui().编辑框_yhm, 50 },
         { add.ui().组合框_qx->lineEdit(), 50 },
         { edit.ui().组合框_qx->lineEdit(), 50 },
