@@ -22,6 +22,13 @@ QString listedName(const QString& name)
 // Item data role that marks an ESC/POS entry with its kind.
 constexpr int kThermalRole = Qt::UserRole + 1;
 
+// The short name a chosen receipt printer is listed under, before its address,
+// so that the entry fits the list's width.
+QString thermalShortTitle(ThermalPrinter::Kind kind)
+{
+    return kind == ThermalPrinter::Kind::Network ? QStringLiteral("网络") : QStringLiteral("USB/串口");
+}
+
 QString thermalTitle(ThermalPrinter::Kind kind)
 {
     return kind == ThermalPrinter::Kind::Network ? QStringLiteral("网络小票打印机")
@@ -145,12 +152,12 @@ int PrinterWindow::thermalEntry(ThermalPrinter::Kind kind) const
 void PrinterWindow::showThermalEntry(int index, const ThermalPrinter& printer)
 {
     QComboBox* box = m_ui->组合框_打印机名称;
-    const QString title = thermalTitle(printer.kind);
     box->setItemText(index,
-        printer.isSet() ? QStringLiteral("%1（%2，%3毫米）")
-                              .arg(title, printer.address)
+        printer.isSet() ? QStringLiteral("%1：%2，%3毫米")
+                              .arg(thermalShortTitle(printer.kind), printer.address)
                               .arg(printer.widthDots == ThermalPrinter::kDots58mm ? 58 : 80)
-                        : title + QStringLiteral("…"));
+                        : thermalTitle(printer.kind) + QStringLiteral("…"));
+    box->setItemData(index, box->itemText(index), Qt::ToolTipRole);
     box->setItemData(index, printer.isSet() ? printer.address : QString());
     box->setItemData(index, printer.widthDots, Qt::UserRole + 2);
 }
@@ -179,6 +186,9 @@ std::optional<ThermalPrinter> PrinterWindow::askThermalPrinter(const ThermalPrin
     auto* form = new QFormLayout(&dialog);
     auto* address = new QLineEdit(start.address, &dialog);
     address->setObjectName(QStringLiteral("编辑框_地址"));
+    // Wide enough for an address with its port, and the sample shown in it.
+    address->setMinimumWidth(
+        address->fontMetrics().horizontalAdvance(QStringLiteral("192.168.100.100:9100")) + 24);
     address->setPlaceholderText(start.kind == ThermalPrinter::Kind::Network
             ? QStringLiteral("192.168.1.100:9100")
             : QStringLiteral("/dev/usb/lp0"));
