@@ -335,7 +335,7 @@ TEST(PrinterWindowThermal, ANetworkPrinterIsKeptInTheTillSettings)
         box->setCurrentIndex(box->count() - 2);
         emit box->activated(box->count() - 2);
         EXPECT_EQ(asked.kind, ThermalPrinter::Kind::Network);
-        EXPECT_EQ(box->currentText(), QStringLiteral("网络小票打印机（192.168.1.50:9100，58毫米）"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("网络：192.168.1.50:9100，58毫米"));
         window.ui().按钮_保存->click();
     }
     QSettings stored(file, QSettings::IniFormat);
@@ -346,7 +346,7 @@ TEST(PrinterWindowThermal, ANetworkPrinterIsKeptInTheTillSettings)
 
     PrinterWindow again(printers, prompter, nullptr, file);
     QComboBox* box = again.ui().组合框_打印机名称;
-    EXPECT_EQ(box->currentText(), QStringLiteral("网络小票打印机（192.168.1.50:9100，58毫米）"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("网络：192.168.1.50:9100，58毫米"));
     // A cancelled question changes nothing.
     again.setThermalAsker([](const ThermalPrinter&) { return std::optional<ThermalPrinter>(); });
     emit box->activated(box->count() - 1);
