@@ -497,9 +497,16 @@ std::optional<QString> SalesWindow::storeCurrentSale(const QString& number)
         return number;
     const bool numberedByEveryTill
         = m_services.db.isShared() && (session.orderNumberMode == 1 || session.orderNumberMode == 2);
+    // The payment method, customer and telephone go with the sale only while
+    // their choice is switched on.
+    const auto chosen = [](const QCheckBox* choice, const QLineEdit* box) {
+        return choice->isChecked() ? box->text() : QString();
+    };
+    const Ui::SalesWindow& ui = *m_ui;
     const SaleRecord record { number, m_services.clock.now(), m_sale.totalQuantity(), m_sale.totalAmount(),
-        m_ui->编辑框_收银员->text(), m_ui->编辑框_备注->text(), m_sale.lines(), session.tillName,
-        numberedByEveryTill };
+        ui.编辑框_收银员->text(), ui.编辑框_备注->text(), m_sale.lines(), session.tillName,
+        numberedByEveryTill, chosen(ui.选择框_付款方式, ui.编辑框_付款方式),
+        chosen(ui.选择框_客户, ui.编辑框_客户), chosen(ui.选择框_电话, ui.编辑框_电话) };
     // Nothing of a failed sale is stored: it stays in the list to be saved
     // again, under the same number.
     QString stored;

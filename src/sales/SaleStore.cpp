@@ -9,7 +9,8 @@ qint64 storeSale(Connection& db, const SaleRecord& sale, QString* storedNumber)
 {
     const QString blank = QStringLiteral(" ");
     StoredSale stored { sale.orderNumber, StoredDateTime(sale.time), sale.totalQuantity, sale.totalAmount,
-        sale.cashier, sale.remark + blank, {}, sale.till, sale.takeFreeNumber };
+        sale.cashier, sale.remark + blank, {}, sale.till, sale.takeFreeNumber, sale.paymentMethod,
+        sale.customer, sale.telephone };
     const QString lineRemark = blank + sale.remark;
     stored.lines.reserve(sale.lines.size());
     for (const SaleLine& line : sale.lines)

@@ -21,6 +21,11 @@ struct SaleRecord {
     std::vector<SaleLine> lines;
     QString till;
     bool takeFreeNumber = false;
+    // The payment method, customer and telephone chosen for the sale; empty
+    // when their choice is switched off.
+    QString paymentMethod;
+    QString customer;
+    QString telephone;
 };
 
 // Stores the record and all its lines in one transaction: either the whole sale

@@ -22,6 +22,12 @@ bool isStored(Connection& db, const QString& number, bool& stored)
     return true;
 }
 
+// A choice that was switched off is stored as no value at all, as old sales have.
+QVariant orNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 qint64 sequenceOf(const QString& number)
 {
     return number.right(kSequenceDigits).toLongLong();
@@ -63,10 +69,10 @@ qint64 store(Connection& db, const StoredSale& sale, QString* storedNumber)
             return 0;
         number = *free;
     }
-    if (!db.exec(QStringLiteral("INSERT INTO 销售记录 (销售票号, 销售时间, 数量, 金额, 收银员, 备注, 收银台) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            { number, sale.time, sale.totalQuantity, sale.totalAmount, sale.cashier, sale.remark,
-                sale.till }))
+    if (!db.exec(QStringLiteral("INSERT INTO 销售记录 (销售票号, 销售时间, 数量, 金额, 收银员, 备注, 收银台, "
+                                "付款方式, 客户, 电话) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { number, sale.time, sale.totalQuantity, sale.totalAmount, sale.cashier, sale.remark, sale.till,
+                orNull(sale.paymentMethod), orNull(sale.customer), orNull(sale.telephone) }))
         return 0;
     // The lines belong to the record just inserted, named by its own ID.
     const qint64 recordId = db.lastInsertId();

@@ -32,6 +32,11 @@ struct StoredSale {
     // Where several tills number their sales in one database: a number that
     // another till has stored meanwhile gives way to the next free one.
     bool takeFreeNumber = false;
+    // How the sale was paid (付款方式), and for whom (客户, 电话), as the sales
+    // window showed them; empty when its choice was switched off.
+    QString paymentMethod;
+    QString customer;
+    QString telephone;
 };
 
 // Saved sales and what order numbering reads from the database.

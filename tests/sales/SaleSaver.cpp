@@ -28,7 +28,7 @@ int main(int argc, char** argv)
                 { QStringLiteral("p-商品%1").arg(i), QStringLiteral("1"), QStringLiteral("2.5"), false, {} });
         const SaleRecord record { QStringLiteral("%1").arg(n, 13, 10, QLatin1Char('0')),
             QDateTime::currentDateTime(), sale.totalQuantity(), sale.totalAmount(), QStringLiteral("admin"),
-            QStringLiteral("备注\r\n第二行"), sale.lines(), QStringLiteral("收银台1"), false };
+            QStringLiteral("备注\r\n第二行"), sale.lines(), QStringLiteral("收银台1"), false, {}, {}, {} };
         if (storeSale(db, record) == 0)
             return 3;
     }

@@ -21,7 +21,8 @@ protected:
             QStringLiteral("9.5") });
         return { QStringLiteral("0000000000002"), QDateTime(QDate(2017, 6, 7), QTime(0, 0, 0)),
             sale.totalQuantity(), sale.totalAmount(), QStringLiteral("admin"),
-            QStringLiteral("第一行 \r\n 第二行"), sale.lines(), QStringLiteral("收银台1"), false };
+            QStringLiteral("第一行 \r\n 第二行"), sale.lines(), QStringLiteral("收银台1"), false, {}, {},
+            {} };
     }
     qint64 count(const char* table)
     {

@@ -13,7 +13,8 @@ protected:
     {
         StoredSale sale { QStringLiteral("1612120000002"), QStringLiteral("2016-12-12 09:30:00"),
             QStringLiteral("5"), QStringLiteral("50.00"), QStringLiteral("admin"), QStringLiteral("备注 "),
-            {}, QStringLiteral("收银台1"), false };
+            {}, QStringLiteral("收银台1"), false, QStringLiteral("微信"), QStringLiteral("张三"),
+            QStringLiteral("13800000001") };
         sale.lines.push_back({ QStringLiteral("mkf-麦克风"), QStringLiteral("2"), QStringLiteral("10.00"),
             QStringLiteral("20.00"), QStringLiteral("20.00"), QStringLiteral(" 备注") });
         sale.lines.push_back({ QStringLiteral("it's \"x\""), QStringLiteral("3"), QStringLiteral("10.00"),
@@ -42,6 +43,10 @@ TEST_P(SalesStore, StoresTheRecordAndItsLinesAsGiven)
     EXPECT_EQ(record.text(QStringLiteral("金额")), sale.totalAmount);
     EXPECT_EQ(record.text(QStringLiteral("收银员")), sale.cashier);
     EXPECT_EQ(record.text(QStringLiteral("备注")), sale.remark);
+    EXPECT_EQ(record.text(QStringLiteral("收银台")), sale.till);
+    EXPECT_EQ(record.text(QStringLiteral("付款方式")), QStringLiteral("微信"));
+    EXPECT_EQ(record.text(QStringLiteral("客户")), QStringLiteral("张三"));
+    EXPECT_EQ(record.text(QStringLiteral("电话")), QStringLiteral("13800000001"));
     const auto lines = db.query(QStringLiteral("SELECT * FROM 销售详情 WHERE 关联=? ORDER BY ID"), { id });
     ASSERT_EQ(lines->size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -71,6 +76,27 @@ TEST_P(SalesStore, AFailedLineStoresNothing)
     // server does not hand out the failed sale's ID again).
     EXPECT_GE(Sales::store(db, twoLines()), 402);
     EXPECT_EQ(count(QStringLiteral("销售详情")), 3);
+}
+
+// A choice switched off stores no value, as old sales have none.
+TEST_P(SalesStore, NoPaymentMethodOrCustomerIsStoredAsNone)
+{
+    StoredSale sale = twoLines();
+    sale.paymentMethod.clear();
+    sale.customer.clear();
+    sale.telephone.clear();
+    const qint64 id = Sales::store(db, sale);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(
+        db.query(QStringLiteral("SELECT count(*) FROM 销售记录 WHERE ID = ? AND 付款方式 IS NULL AND 客户 IS "
+                                "NULL AND 电话 IS NULL"),
+              { id })
+            ->front()
+            .integer(1),
+        1);
+    // Longer than the column holds: the sale is refused whole, not cut.
+    sale.paymentMethod = QString(51, QLatin1Char('x'));
+    EXPECT_EQ(Sales::store(db, sale), 0);
 }
 
 TEST_P(SalesStore, OrderNumberReaders)

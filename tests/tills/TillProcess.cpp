@@ -43,7 +43,8 @@ int main(int argc, char** argv)
                 { QStringLiteral("商品%1").arg(i), QStringLiteral("1"), QStringLiteral("2.5"), false, {} });
         const SaleRecord record { prefix + QStringLiteral("%1").arg(next, 7, 10, QLatin1Char('0')), now,
             sale.totalQuantity(), sale.totalAmount(), QStringLiteral("admin"),
-            QStringLiteral("%1#%2 lines=%3").arg(till).arg(k).arg(lines), sale.lines(), till, true };
+            QStringLiteral("%1#%2 lines=%3").arg(till).arg(k).arg(lines), sale.lines(), till, true, {}, {},
+            {} };
         QString stored;
         qint64 id = 0;
         while ((id = storeSale(db, record, &stored)) == 0) {

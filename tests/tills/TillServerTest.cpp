@@ -44,7 +44,7 @@ SaleRecord oneLineSale(const QString& number)
     Sale sale;
     sale.add({ QStringLiteral("商品"), QStringLiteral("1"), QStringLiteral("2.5"), false, {} });
     return { number, QDateTime::currentDateTime(), sale.totalQuantity(), sale.totalAmount(),
-        QStringLiteral("admin"), QString(), sale.lines(), QStringLiteral("收银台1"), true };
+        QStringLiteral("admin"), QString(), sale.lines(), QStringLiteral("收银台1"), true, {}, {}, {} };
 }
 
 } // namespace
