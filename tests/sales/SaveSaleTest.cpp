@@ -199,3 +199,35 @@ TEST_F(Saving, OrdinaryUsersCannotUseSaveOnly)
     open(QStringLiteral("小王"));
     EXPECT_FALSE(ui().按钮_仅保存小票->isEnabled());
 }
+
+// The payment method, customer and telephone shown go with the sale while
+// their choice is switched on; a choice switched off stores nothing.
+TEST_F(Saving, ThePaymentMethodAndCustomerShownAreKeptWithTheSale)
+{
+    h.configure(QStringLiteral("客户"), QStringLiteral("真"));
+    h.configure(QStringLiteral("电话"), QStringLiteral("真"));
+    open();
+    emit ui().组合框_付款方式->activated(1);
+    emit ui().组合框_客户->activated(1);
+    ASSERT_EQ(ui().编辑框_付款方式->text(), QStringLiteral("微信"));
+    ASSERT_EQ(ui().编辑框_客户->text(), QStringLiteral("李四"));
+    add(QStringLiteral("麦克风"), QStringLiteral("1"), QStringLiteral("10"));
+    ui().按钮_仅保存小票->click();
+
+    // Switched off, the boxes keep their texts, but the next sale stores none of them.
+    ui().选择框_付款方式->click();
+    ui().选择框_客户->click();
+    ui().选择框_电话->click();
+    ASSERT_EQ(ui().编辑框_付款方式->text(), QStringLiteral("微信"));
+    add(QStringLiteral("麦克风"), QStringLiteral("1"), QStringLiteral("10"));
+    ui().按钮_仅保存小票->click();
+    EXPECT_TRUE(h.prompter.calls.empty());
+
+    const Rows records = rows(QStringLiteral("SELECT * FROM 销售记录 WHERE ID > 401 ORDER BY ID"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text(QStringLiteral("付款方式")), QStringLiteral("微信"));
+    EXPECT_EQ(records[0].text(QStringLiteral("客户")), QStringLiteral("李四"));
+    EXPECT_EQ(records[0].text(QStringLiteral("电话")), QStringLiteral("13900000002"));
+    for (const char* column : { "付款方式", "客户", "电话" })
+        EXPECT_TRUE(records[1].value(QString::fromUtf8(column)).isNull()) << column;
+}
