@@ -8,6 +8,7 @@
 #include "records/RecordsWindow.h"
 #include "store/Database.h"
 #include "store/SalesRecords.h"
+#include "store/SalesReport.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
 #include "ui_QueryWindow.h"
@@ -125,6 +126,11 @@ bool generateOnServer(const QString& conninfo, const QDateTime& now, QString* er
 struct Figures {
     Summary dayList;
     Summary search;
+    // The owner's report over the 30 days and the 365 days up to today.
+    Summary reportMonth;
+    Summary reportYear;
+    qint64 monthSales = 0;
+    qint64 yearSales = 0;
     int listed = 0;
     int found = 0;
 };
@@ -148,6 +154,19 @@ Figures measureCalls(tillora::Connection& db, const QDateTime& now)
     }
     figures.dayList = summarize(day);
     figures.search = summarize(search);
+    const auto report = [&db, &now](int days, int runs, qint64& sales) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            times.push_back(timeMs([&] {
+                const auto found
+                    = tillora::SalesReport::figures(db, now.date().addDays(1 - days), now.date());
+                sales = found ? found->overall.sales : -1;
+            }));
+        }
+        return summarize(times);
+    };
+    figures.reportMonth = report(30, 10, figures.monthSales);
+    figures.reportYear = report(365, 3, figures.yearSales);
     return figures;
 }
 
@@ -156,6 +175,10 @@ void printCalls(const Figures& figures)
     std::printf("  day list: %d sales; search \"0001\": %d sales\n", figures.listed, figures.found);
     printRow("SalesRecords::ofDay", figures.dayList);
     printRow("SalesRecords::withOrderNumberContaining(\"0001\")", figures.search);
+    std::printf("  report: %lld sales in 30 days, %lld in 365 days\n",
+        static_cast<long long>(figures.monthSales), static_cast<long long>(figures.yearSales));
+    printRow("SalesReport::figures, 30 days", figures.reportMonth);
+    printRow("SalesReport::figures, 365 days", figures.reportYear);
 }
 
 // The same calls on a database of the bench server with the same sales.
@@ -318,6 +341,10 @@ void runRecords()
     std::printf("  target under 50 ms; %d and %d sales listed\n", file.listed, server.listed);
     printSideBySide("order-number search \"0001\"", file.search, server.search);
     std::printf("  target under 150 ms; %d and %d sales found\n", file.found, server.found);
+    printSideBySide("the owner's report, 30 days", file.reportMonth, server.reportMonth);
+    std::printf("  target under 100 ms\n");
+    printSideBySide("the owner's report, 365 days", file.reportYear, server.reportYear);
+    std::printf("  target under 1000 ms\n");
 }
 
 } // namespace bench
