@@ -4,60 +4,17 @@
 #include "platform/Printers.h"
 #include "receipt/EscPos.h"
 #include "receipt/ReceiptPrinter.h"
+#include "support/EscPosListener.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <atomic>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace tillora;
 
 namespace bench {
 
 namespace {
-
-// A receipt printer on a loopback port that reads everything it is sent.
-class LoopbackPrinter {
-public:
-    LoopbackPrinter()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_fd, 8);
-        m_thread = std::thread([this] {
-            char buffer[65536];
-            for (;;) {
-                const int client = ::accept(m_fd, nullptr, nullptr);
-                if (client < 0)
-                    return;
-                while (::read(client, buffer, sizeof buffer) > 0) { }
-                ::close(client);
-            }
-        });
-    }
-    ~LoopbackPrinter()
-    {
-        ::shutdown(m_fd, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_fd);
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::thread m_thread;
-};
 
 class NoLogo final : public LogoSource {
 public:
@@ -90,7 +47,8 @@ ReceiptContent tenLineSale()
 void runThermal()
 {
     std::printf("thermal receipt printer (ESC/POS raster over loopback TCP), a sale of 10 lines\n");
-    LoopbackPrinter printer;
+    // The tests' receipt printer on a loopback port, reading all it is sent.
+    test::EscPosListener printer;
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("tillora.conf"));
     CupsPrinters cups;

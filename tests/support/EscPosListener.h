@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
