@@ -103,10 +103,9 @@ RawPrinterPort::Kind portKind(const ThermalPrinter& printer)
 
 } // namespace
 
-bool ReceiptPrinter::printThermal(
-    const ReceiptContent& content, const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo)
+bool ReceiptPrinter::printThermal(const ThermalPrinter& printer, const ReceiptContent& content,
+    const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo)
 {
-    const ThermalPrinter printer = ThermalPrinter::read(m_settingsFile);
     m_printer = printer.address;
     const QImage image = EscPos::renderReceipt(printer.widthDots, content, options, geometry, logo);
     RawPrinterPort port(m_timeoutMs);
@@ -150,8 +149,8 @@ bool ReceiptPrinter::print(const ReceiptContent& content, const PrintOptions& op
 {
     m_problem.clear();
     m_jobId = 0;
-    if (ThermalPrinter::read(m_settingsFile).isSet())
-        return printThermal(content, options, geometry, logo);
+    if (const ThermalPrinter thermal = ThermalPrinter::read(m_settingsFile); thermal.isSet())
+        return printThermal(thermal, content, options, geometry, logo);
     m_printer = m_printers.defaultPrinter();
     const bool serverReached = m_printers.serverReached();
     QTemporaryDir folder;

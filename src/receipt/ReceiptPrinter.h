@@ -8,6 +8,7 @@ namespace tillora {
 
 class Connection;
 class Printers;
+struct ThermalPrinter;
 
 // Prints one receipt on the till's receipt printer. Where the till's settings
 // file names an ESC/POS printer, the receipt goes there as a raster image;
@@ -36,8 +37,8 @@ public:
     bool openDrawer();
 
 private:
-    bool printThermal(
-        const ReceiptContent& content, const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo);
+    bool printThermal(const ThermalPrinter& printer, const ReceiptContent& content,
+        const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo);
 
     Printers& m_printers;
     QString m_settingsFile;
