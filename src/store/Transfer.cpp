@@ -3,7 +3,6 @@
 #include "store/Connection.h"
 #include "store/Schema.h"
 
-#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -12,42 +11,6 @@
 namespace tillora::Transfer {
 
 namespace {
-
-// The columns of each table, ID first, as the program writes them.
-QStringList columnsOf(const QString& table)
-{
-    static const QHash<QString, QStringList> columns = {
-        { QStringLiteral("用户登录"),
-            { QStringLiteral("ID"), QStringLiteral("用户名"), QStringLiteral("权限"),
-                QStringLiteral("密码") } },
-        { QStringLiteral("配置文件"),
-            { QStringLiteral("ID"), QStringLiteral("店名"), QStringLiteral("全局单号格式"),
-                QStringLiteral("单号格式"), QStringLiteral("备注"), QStringLiteral("客户"),
-                QStringLiteral("电话"), QStringLiteral("折扣"), QStringLiteral("付款方式的选中"),
-                QStringLiteral("保存销售记录"), QStringLiteral("显示打印完毕"),
-                QStringLiteral("提示再次打印"), QStringLiteral("打印单价"), QStringLiteral("纸张边距"),
-                QStringLiteral("打印偏差"), QStringLiteral("用户登录"), QStringLiteral("直接登录"),
-                QStringLiteral("logo高度"), QStringLiteral("logo宽度"), QStringLiteral("logo偏差"),
-                QStringLiteral("是否打印logo"), QStringLiteral("logo"), QStringLiteral("打印条码"),
-                QStringLiteral("开钱箱") } },
-        { QStringLiteral("商品名称"),
-            { QStringLiteral("ID"), QStringLiteral("名称"), QStringLiteral("单价"),
-                QStringLiteral("条码") } },
-        { QStringLiteral("客户资料"),
-            { QStringLiteral("ID"), QStringLiteral("姓名"), QStringLiteral("电话") } },
-        { QStringLiteral("付款方式"), { QStringLiteral("ID"), QStringLiteral("方式") } },
-        { QStringLiteral("销售记录"),
-            { QStringLiteral("ID"), QStringLiteral("销售票号"), QStringLiteral("销售时间"),
-                QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("收银员"),
-                QStringLiteral("备注"), QStringLiteral("收银台"), QStringLiteral("付款方式"),
-                QStringLiteral("客户"), QStringLiteral("电话") } },
-        { QStringLiteral("销售详情"),
-            { QStringLiteral("ID"), QStringLiteral("关联"), QStringLiteral("名称"), QStringLiteral("数量"),
-                QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("折后"),
-                QStringLiteral("备注") } },
-    };
-    return columns.value(table);
-}
 
 // How many rows are read from the source at a time, and how many go into one
 // statement on the server (a round trip per row would dominate the time).
@@ -61,27 +24,51 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-// The program's columns of table that db has, in the program's order.
-std::optional<QStringList> presentColumns(Connection& db, const QString& table)
+// The columns of table that db has, in its own order.
+std::optional<QStringList> columnsIn(Connection& db, const QString& table)
 {
     const bool server = db.dialect() == Connection::Dialect::PostgreSQL;
     const auto rows = server
-        ? db.query(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                  "WHERE table_schema = current_schema() AND table_name = ?"),
+        ? db.query(QStringLiteral(
+                       "SELECT column_name FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"),
             { table })
         : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     if (!rows)
         return std::nullopt;
-    QStringList present;
-    for (const Row& row : *rows)
-        present << row.text(server ? QStringLiteral("column_name") : QStringLiteral("name"));
     QStringList columns;
-    for (const QString& column : columnsOf(table)) {
-        if (present.contains(column, Qt::CaseInsensitive))
+    for (const Row& row : *rows)
+        columns << row.text(server ? QStringLiteral("column_name") : QStringLiteral("name"));
+    return columns;
+}
+
+// The columns both databases have, ID first: a file made before a column was
+// added is copied without it (the column stays empty), and the copy follows
+// whatever columns the schema holds.
+std::optional<QStringList> sharedColumns(
+    Connection& source, Connection& target, const QString& table, QString* error)
+{
+    const auto from = columnsIn(source, table);
+    if (!from) {
+        fail(error, QStringLiteral("%1: %2").arg(table, source.lastError()));
+        return std::nullopt;
+    }
+    const auto to = columnsIn(target, table);
+    if (!to) {
+        fail(error, QStringLiteral("%1: %2").arg(table, target.lastError()));
+        return std::nullopt;
+    }
+    QStringList columns { QStringLiteral("ID") };
+    for (const QString& column : *from) {
+        if (to->contains(column, Qt::CaseInsensitive)
+            && column.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
             columns << column;
     }
-    if (!columns.contains(QStringLiteral("ID")))
+    if (!from->contains(QStringLiteral("ID"), Qt::CaseInsensitive)
+        || !to->contains(QStringLiteral("ID"), Qt::CaseInsensitive)) {
+        fail(error, QStringLiteral("%1: no ID column").arg(table));
         return std::nullopt;
+    }
     return columns;
 }
 
@@ -125,9 +112,9 @@ bool insertChunk(
 
 bool copyTable(Connection& source, Connection& target, const QString& table, qint64& copied, QString* error)
 {
-    const auto columns = presentColumns(source, table);
+    const auto columns = sharedColumns(source, target, table, error);
     if (!columns)
-        return fail(error, QStringLiteral("%1: %2").arg(table, source.lastError()));
+        return false;
     const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE ID > ? ORDER BY ID LIMIT %3")
                                .arg(columns->join(QStringLiteral(", ")), table)
                                .arg(kChunkRows);

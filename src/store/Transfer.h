@@ -21,7 +21,7 @@ using Counts = std::vector<TableCount>;
 // Copies every row of the seven tables from source into target, records before
 // their lines, and moves the target's identities past the copied IDs. Runs
 // inside the caller's transaction on target: nothing here begins, commits or
-// rolls back. Columns are taken by name from what the source has, so a file
+// rolls back. The columns both databases have are copied, by name, so a file
 // made before sales named their till is copied as well (the till stays empty).
 // Rows are read in chunks by ID, so memory stays flat however many sales there
 // are. False with error set when any statement fails; counts then says nothing.
