@@ -215,32 +215,49 @@ std::optional<qint64> serverTablesPresent(Connection& db)
     return rows->front().integer(1);
 }
 
+// The columns later versions added to the tables, all texts of up to 50
+// characters: a database made before them gets them at start, empty for old rows.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+};
+
+const AddedColumn kAddedColumns[] = {
+    // The till that stored a sale.
+    { "销售记录", "收银台" },
+    // A product's barcode, as a scanner types it.
+    { "商品名称", "条码" },
+    // Whether the receipt carries its order number as a barcode.
+    { "配置文件", "打印条码" },
+    // Whether the cash drawer opens after a sale is printed or saved.
+    { "配置文件", "开钱箱" },
+    // How a sale was paid and for whom, as the sales window showed them.
+    { "销售记录", "付款方式" },
+    { "销售记录", "客户" },
+    { "销售记录", "电话" },
+};
+
+// An added column's definition in the engine's SQL, as its tables define their texts.
+QString addedColumnDefinition(const AddedColumn& added, bool server)
+{
+    const QString column = QString::fromUtf8(added.column);
+    return server ? QStringLiteral("%1 text COLLATE \"C\" CHECK (char_length(%1) <= 50)").arg(column)
+                  : QStringLiteral("%1 TEXT CHECK(length(%1) <= 50)").arg(column);
+}
+
+// A barcode names one product; products without one are many.
+const char* const kBarcodeIndex = "CREATE UNIQUE INDEX IF NOT EXISTS 商品名称_条码 ON 商品名称(条码) "
+                                  "WHERE 条码 IS NOT NULL AND 条码 <> ''";
+
 // The columns and index added since the server's tables were first made.
 bool upgradeServerTables(Connection& db)
 {
-    static const char* const statements[] = {
-        "ALTER TABLE 销售记录 ADD COLUMN IF NOT EXISTS 收银台 text COLLATE \"C\" CHECK (char_length(收银台) "
-        "<= 50)",
-        "ALTER TABLE 商品名称 ADD COLUMN IF NOT EXISTS 条码 text COLLATE \"C\" CHECK (char_length(条码) <= "
-        "50)",
-        "ALTER TABLE 配置文件 ADD COLUMN IF NOT EXISTS 打印条码 text COLLATE \"C\" CHECK "
-        "(char_length(打印条码) <= 50)",
-        "ALTER TABLE 配置文件 ADD COLUMN IF NOT EXISTS 开钱箱 text COLLATE \"C\" CHECK (char_length(开钱箱) "
-        "<= 50)",
-        "CREATE UNIQUE INDEX IF NOT EXISTS 商品名称_条码 ON 商品名称 (条码) WHERE 条码 IS NOT NULL AND 条码 "
-        "<> ''",
-        "ALTER TABLE 销售记录 ADD COLUMN IF NOT EXISTS 付款方式 text COLLATE \"C\" CHECK "
-        "(char_length(付款方式) <= 50)",
-        "ALTER TABLE 销售记录 ADD COLUMN IF NOT EXISTS 客户 text COLLATE \"C\" CHECK (char_length(客户) <= "
-        "50)",
-        "ALTER TABLE 销售记录 ADD COLUMN IF NOT EXISTS 电话 text COLLATE \"C\" CHECK (char_length(电话) <= "
-        "50)",
-    };
-    for (const char* statement : statements) {
-        if (!db.exec(QString::fromUtf8(statement)))
+    for (const AddedColumn& added : kAddedColumns) {
+        if (!db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2")
+                         .arg(QString::fromUtf8(added.table), addedColumnDefinition(added, true))))
             return false;
     }
-    return true;
+    return db.exec(QString::fromUtf8(kBarcodeIndex));
 }
 
 bool createServerTables(Connection& db)
@@ -306,33 +323,6 @@ bool isPresent(Database& db)
 
 namespace {
 
-// The columns later versions added to the file's tables, each with its
-// definition; a file made before them gets them at start, empty for old rows.
-struct AddedColumn {
-    const char* table;
-    const char* column;
-    const char* definition;
-};
-
-const AddedColumn kAddedColumns[] = {
-    // The till that stored a sale.
-    { "销售记录", "收银台", "TEXT CHECK(length(收银台) <= 50)" },
-    // A product's barcode, as a scanner types it.
-    { "商品名称", "条码", "TEXT CHECK(length(条码) <= 50)" },
-    // Whether the receipt carries its order number as a barcode.
-    { "配置文件", "打印条码", "TEXT CHECK(length(打印条码) <= 50)" },
-    // Whether the cash drawer opens after a sale is printed or saved.
-    { "配置文件", "开钱箱", "TEXT CHECK(length(开钱箱) <= 50)" },
-    // How a sale was paid and for whom, as the sales window showed them.
-    { "销售记录", "付款方式", "TEXT CHECK(length(付款方式) <= 50)" },
-    { "销售记录", "客户", "TEXT CHECK(length(客户) <= 50)" },
-    { "销售记录", "电话", "TEXT CHECK(length(电话) <= 50)" },
-};
-
-// A barcode names one product; products without one are many.
-const char* const kBarcodeIndex = "CREATE UNIQUE INDEX IF NOT EXISTS 商品名称_条码 ON 商品名称(条码) "
-                                  "WHERE 条码 IS NOT NULL AND 条码 <> ''";
-
 bool addColumn(Database& db, const AddedColumn& added)
 {
     const QString table = QString::fromUtf8(added.table), column = QString::fromUtf8(added.column);
@@ -342,8 +332,8 @@ bool addColumn(Database& db, const AddedColumn& added)
     const bool present = std::any_of(columns->begin(), columns->end(),
         [&column](const Row& row) { return row.text(QStringLiteral("name")) == column; });
     return present
-        || db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                       .arg(table, column, QString::fromUtf8(added.definition)));
+        || db.exec(
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, addedColumnDefinition(added, false)));
 }
 
 } // namespace
