@@ -129,6 +129,12 @@ struct Figures {
     // The owner's report over the 30 days and the 365 days up to today.
     Summary reportMonth;
     Summary reportYear;
+    // The least any report must read, through the same connection: the
+    // records' count and sum, and the lines' sum through the join.
+    Summary bareMonth;
+    Summary bareYear;
+    // The chart's 60 days of takings.
+    Summary takings;
     qint64 monthSales = 0;
     qint64 yearSales = 0;
     int listed = 0;
@@ -154,19 +160,39 @@ Figures measureCalls(tillora::Connection& db, const QDateTime& now)
     }
     figures.dayList = summarize(day);
     figures.search = summarize(search);
-    const auto report = [&db, &now](int days, int runs, qint64& sales) {
+    const auto timed = [](int runs, const std::function<void()>& work) {
         std::vector<double> times;
-        for (int i = 0; i < runs; ++i) {
-            times.push_back(timeMs([&] {
-                const auto found
-                    = tillora::SalesReport::figures(db, now.date().addDays(1 - days), now.date());
-                sales = found ? found->overall.sales : -1;
-            }));
-        }
+        for (int i = 0; i < runs; ++i)
+            times.push_back(timeMs(work));
         return summarize(times);
     };
+    const auto report = [&](int days, int runs, qint64& sales) {
+        return timed(runs, [&] {
+            const auto found = tillora::SalesReport::figures(db, now.date().addDays(1 - days), now.date());
+            sales = found ? found->overall.sales : -1;
+        });
+    };
+    const auto bare = [&](int days, int runs) {
+        const QVariantList range { tillora::StoredDateTime(
+                                       QDateTime(now.date().addDays(1 - days), QTime(0, 0))),
+            tillora::StoredDateTime(QDateTime(now.date().addDays(1), QTime(0, 0))) };
+        return timed(runs, [&] {
+            db.query(
+                QStringLiteral("SELECT count(*), SUM(CAST(金额 AS REAL)) FROM 销售记录 WHERE 销售时间 >= ? "
+                               "AND 销售时间 < ?"),
+                range);
+            db.query(
+                QStringLiteral("SELECT SUM(CAST(l.折后 AS REAL)) FROM 销售记录 r JOIN 销售详情 l ON l.关联 = "
+                               "r.ID WHERE r.销售时间 >= ? AND r.销售时间 < ?"),
+                range);
+        });
+    };
     figures.reportMonth = report(30, 10, figures.monthSales);
-    figures.reportYear = report(365, 3, figures.yearSales);
+    figures.bareMonth = bare(30, 10);
+    figures.reportYear = report(365, 5, figures.yearSales);
+    figures.bareYear = bare(365, 5);
+    figures.takings
+        = timed(10, [&] { tillora::SalesReport::takingsPerDay(db, now.date().addDays(-59), now.date()); });
     return figures;
 }
 
@@ -179,6 +205,9 @@ void printCalls(const Figures& figures)
         static_cast<long long>(figures.monthSales), static_cast<long long>(figures.yearSales));
     printRow("SalesReport::figures, 30 days", figures.reportMonth);
     printRow("SalesReport::figures, 365 days", figures.reportYear);
+    printRow("bare statements, 30 days", figures.bareMonth);
+    printRow("bare statements, 365 days", figures.bareYear);
+    printRow("SalesReport::takingsPerDay, 60 days", figures.takings);
 }
 
 // The same calls on a database of the bench server with the same sales.
@@ -342,9 +371,12 @@ void runRecords()
     printSideBySide("order-number search \"0001\"", file.search, server.search);
     std::printf("  target under 150 ms; %d and %d sales found\n", file.found, server.found);
     printSideBySide("the owner's report, 30 days", file.reportMonth, server.reportMonth);
+    printSideBySide("  bare statements, 30 days", file.bareMonth, server.bareMonth);
     std::printf("  target under 100 ms\n");
     printSideBySide("the owner's report, 365 days", file.reportYear, server.reportYear);
+    printSideBySide("  bare statements, 365 days", file.bareYear, server.bareYear);
     std::printf("  target under 1000 ms\n");
+    printSideBySide("takings per day, 60 days", file.takings, server.takings);
 }
 
 } // namespace bench

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +34,14 @@ private:
 
 using Rows = std::vector<Row>;
 
+// One row of a streamed query: its cells as the engine's text (UTF-8), valid
+// only while the visitor runs; a NULL cell is empty. Numbered from 1, as Row's.
+class TextCells {
+public:
+    virtual ~TextCells() = default;
+    virtual QByteArrayView cell(int position) const = 0;
+};
+
 // A connection to the shop's database, whatever engine holds it. The data
 // layer runs every statement through one; the caller turns a failure into the
 // message its window shows.
@@ -60,6 +69,12 @@ public:
     virtual bool exec(const QString& sql, const QVariantList& params = {}) = 0;
     // A query with bound values: its rows, or nothing when it failed.
     virtual std::optional<Rows> query(const QString& sql, const QVariantList& params = {}) = 0;
+    // A query whose rows are handed to visit one by one as text, without the
+    // values a Row holds: for reports that read many thousands of rows. False
+    // when it failed (some rows may have been visited by then).
+    virtual bool forEachRow(
+        const QString& sql, const QVariantList& params, const std::function<void(const TextCells&)>& visit)
+        = 0;
 
     // The ID of the row the last insert made, and how many rows the last statement changed.
     virtual qint64 lastInsertId() const = 0;

@@ -258,6 +258,43 @@ std::optional<Rows> Database::query(const QString& sql, const QVariantList& para
     return rows;
 }
 
+namespace {
+
+class StatementCells final : public TextCells {
+public:
+    explicit StatementCells(sqlite3_stmt* stmt)
+        : m_stmt(stmt)
+    {
+    }
+    QByteArrayView cell(int position) const override
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, position - 1));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, position - 1)) : QByteArrayView();
+    }
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
+} // namespace
+
+bool Database::forEachRow(
+    const QString& sql, const QVariantList& params, const std::function<void(const TextCells&)>& visit)
+{
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt || !bind(stmt, params))
+        return false;
+    const StatementCells cells(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        visit(cells);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        setError(QStringLiteral("query"));
+    sqlite3_reset(stmt);
+    return ok;
+}
+
 bool Database::exec(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* stmt = prepare(sql);

@@ -40,6 +40,8 @@ public:
 
     bool exec(const QString& sql, const QVariantList& params = {}) override;
     std::optional<Rows> query(const QString& sql, const QVariantList& params = {}) override;
+    bool forEachRow(const QString& sql, const QVariantList& params,
+        const std::function<void(const TextCells&)>& visit) override;
     // Runs several statements without parameters (schema scripts).
     bool execScript(const QString& sql);
 

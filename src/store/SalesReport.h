@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <array>
@@ -66,6 +67,11 @@ struct DayTakings {
 namespace SalesReport {
 
 inline constexpr int kTopProducts = 10;
+
+// The number a money or quantity text (UTF-8) starts with, in hundredths,
+// rounded halves away from zero, read as the records window's totals read it;
+// 0 for a text that starts with none.
+qint64 hundredthsOf(QByteArrayView text);
 
 std::optional<SalesReportFigures> figures(Connection& db, const QDate& firstDay, const QDate& lastDay);
 std::optional<std::vector<DayTakings>> takingsPerDay(

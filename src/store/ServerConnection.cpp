@@ -315,30 +315,39 @@ bool ServerConnection::sendAndWait(const QByteArray& name, const QVariantList& p
     return result != nullptr;
 }
 
-std::optional<Rows> ServerConnection::run(const QString& sql, const QVariantList& params)
+PGresult* ServerConnection::runForResult(const QString& sql, const QVariantList& params, bool* returnsId)
 {
     m_changes = 0;
     if (!ensureConnected())
-        return std::nullopt;
+        return nullptr;
     const Prepared* prepared = prepare(sql, params);
     if (!prepared) {
         if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
             dropConnection();
-        return std::nullopt;
+        return nullptr;
     }
-    const bool returnsId = prepared->returnsId;
+    *returnsId = prepared->returnsId;
     PGresult* result = nullptr;
     if (!sendAndWait(prepared->name, params, result))
-        return std::nullopt;
+        return nullptr;
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         setError(QString::fromUtf8(PQresultErrorMessage(result)).trimmed());
         PQclear(result);
         if (PQstatus(m_conn) != CONNECTION_OK)
             dropConnection();
-        return std::nullopt;
+        return nullptr;
     }
     m_changes = QByteArray(PQcmdTuples(result)).toInt();
+    return result;
+}
+
+std::optional<Rows> ServerConnection::run(const QString& sql, const QVariantList& params)
+{
+    bool returnsId = false;
+    PGresult* result = runForResult(sql, params, &returnsId);
+    if (!result)
+        return std::nullopt;
     Rows rows = rowsOf(result);
     PQclear(result);
     if (returnsId) {
@@ -346,6 +355,45 @@ std::optional<Rows> ServerConnection::run(const QString& sql, const QVariantList
         return Rows();
     }
     return rows;
+}
+
+namespace {
+
+class ResultCells final : public TextCells {
+public:
+    explicit ResultCells(const PGresult* result)
+        : m_result(result)
+    {
+    }
+    void setRow(int row) { m_row = row; }
+    QByteArrayView cell(int position) const override
+    {
+        return QByteArrayView(
+            PQgetvalue(m_result, m_row, position - 1), PQgetlength(m_result, m_row, position - 1));
+    }
+
+private:
+    const PGresult* m_result;
+    int m_row = 0;
+};
+
+} // namespace
+
+bool ServerConnection::forEachRow(
+    const QString& sql, const QVariantList& params, const std::function<void(const TextCells&)>& visit)
+{
+    bool returnsId = false;
+    PGresult* result = runForResult(sql, params, &returnsId);
+    if (!result)
+        return false;
+    ResultCells cells(result);
+    const int rowCount = PQntuples(result);
+    for (int row = 0; row < rowCount; ++row) {
+        cells.setRow(row);
+        visit(cells);
+    }
+    PQclear(result);
+    return true;
 }
 
 bool ServerConnection::exec(const QString& sql, const QVariantList& params)

@@ -48,6 +48,8 @@ public:
 
     bool exec(const QString& sql, const QVariantList& params = {}) override;
     std::optional<Rows> query(const QString& sql, const QVariantList& params = {}) override;
+    bool forEachRow(const QString& sql, const QVariantList& params,
+        const std::function<void(const TextCells&)>& visit) override;
 
     qint64 lastInsertId() const override { return m_lastInsertId; }
     int changes() const override { return m_changes; }
@@ -75,6 +77,8 @@ private:
     bool connect();
     bool ensureConnected();
     std::optional<Rows> run(const QString& sql, const QVariantList& params);
+    // The statement's result (to be cleared by the caller), or nullptr with lastError().
+    pg_result* runForResult(const QString& sql, const QVariantList& params, bool* returnsId);
     const Prepared* prepare(const QString& sql, const QVariantList& params);
     pg_result* awaitResult();
     bool sendAndWait(const QByteArray& name, const QVariantList& params, pg_result*& result);

@@ -43,18 +43,6 @@ QString leadingInteger(const Connection& db, const QString& column)
         : QStringLiteral("CAST(%1 AS INTEGER)").arg(column);
 }
 
-// SQLite reads the text as a double: for values with up to two decimals the
-// product with 100 lies within a rounding error of the whole number, and
-// round() lands on it. The server reads the leading number exactly as numeric.
-QString hundredths(const Connection& db, const QString& column)
-{
-    return onServer(db) ? QStringLiteral(
-               "round(COALESCE(substring(%1 FROM "
-               "'^\\s*([-+]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][-+]?[0-9]+)?)')::numeric, 0) * 100)")
-                              .arg(column)
-                        : QStringLiteral("CAST(round(CAST(%1 AS REAL) * 100) AS INTEGER)").arg(column);
-}
-
 QString likeAnywhere(const QString& text)
 {
     QString escaped;

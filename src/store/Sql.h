@@ -22,11 +22,6 @@ QString containedPattern(const Connection& db, const QString& text);
 // The whole number a text starts with, as SQLite's CAST(... AS INTEGER) reads
 // it: 0 when it starts with none, where the server would refuse the cast.
 QString leadingInteger(const Connection& db, const QString& column);
-// The number a money or quantity text starts with, in hundredths (rounded), as
-// an integer expression that sums exactly: a text that starts with no number,
-// as SQLite's CAST(... AS REAL) reads it, counts as 0 on both engines, where
-// the server would refuse the cast.
-QString hundredths(const Connection& db, const QString& column);
 // A LIKE pattern that finds the text itself anywhere: %, _ and \ in it match
 // only themselves. Used with "LIKE ? ESCAPE '\'".
 QString likeAnywhere(const QString& text);

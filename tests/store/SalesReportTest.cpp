@@ -184,3 +184,35 @@ TEST_P(SalesReportFixture, AFailedStatementIsNoReport)
     EXPECT_FALSE(SalesReport::figures(db, kDay, kDay));
     EXPECT_FALSE(SalesReport::takingsPerDay(db, kDay, kDay));
 }
+
+// The quick reading of plain stored numbers and the general reading of any
+// other text agree; halves of a cent round away from zero.
+TEST(SalesReportNumbers, TextsReadAsHundredths)
+{
+    const struct {
+        const char* text;
+        qint64 hundredths;
+    } cases[] = {
+        { "10", 1000 },
+        { "10.5", 1050 },
+        { "10.50", 1050 },
+        { "12.", 1200 },
+        { "0.004", 0 },
+        { "10.005", 1001 },
+        { "10.0049", 1000 },
+        { "999999999999.99", 99999999999999 },
+        { ".5", 50 },
+        { " 7.25", 725 },
+        { "7.25元", 725 },
+        { "-3.50", -350 },
+        { "-0.005", -1 },
+        { "1e2", 10000 },
+        { "１２", 1200 },
+        { "1.2.3", 120 },
+        { "abc", 0 },
+        { ".", 0 },
+        { "", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SalesReport::hundredthsOf(QByteArrayView(c.text)), c.hundredths) << c.text;
+}
