@@ -67,6 +67,7 @@ public:
     std::unique_ptr<SettingsWindow> createSettingsWindow();
     void openPaymentMethods();
     void openCustomers();
+    void openReport();
 
     // Clock tick: the current time into 编辑框_时间.
     void showTime();

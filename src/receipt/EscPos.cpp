@@ -203,9 +203,16 @@ QByteArray raster(const QImage& image)
 QImage renderReceipt(int widthDots, const ReceiptContent& content, const PrintOptions& options,
     LogoGeometry& geometry, LogoSource& logo)
 {
-    RecordingSurface recorded;
     const ReceiptVariant variant { ReceiptTarget::Printer, options.printUnitPrice };
-    DrawReceipt(recorded, variant, content, options, geometry, logo);
+    return renderDocument(widthDots, [&](ReceiptSurface& surface) {
+        return DrawReceipt(surface, variant, content, options, geometry, logo);
+    });
+}
+
+QImage renderDocument(int widthDots, const DrawDocument& draw)
+{
+    RecordingSurface recorded;
+    draw(recorded);
 
     const double dotsPerUnit = PainterSurface::dotsPerUnitAt(kDotsPerInch);
     const int height = std::max(1, static_cast<int>(std::ceil(recorded.bottom() * dotsPerUnit)) + 8);

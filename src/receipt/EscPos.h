@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipt/ReceiptLayout.h"
+#include "receipt/ReceiptSurface.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -58,6 +59,8 @@ QByteArray drawerPulse();
 // thresholded to black and white (Format_Mono: 1 = black).
 QImage renderReceipt(int widthDots, const ReceiptContent& content, const PrintOptions& options,
     LogoGeometry& geometry, LogoSource& logo);
+// Whatever draw puts on a surface, rendered the same way.
+QImage renderDocument(int widthDots, const DrawDocument& draw);
 // Black where the grey level is below the middle.
 QImage toMonochrome(const QImage& image);
 

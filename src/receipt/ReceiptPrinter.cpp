@@ -103,11 +103,10 @@ RawPrinterPort::Kind portKind(const ThermalPrinter& printer)
 
 } // namespace
 
-bool ReceiptPrinter::printThermal(const ThermalPrinter& printer, const ReceiptContent& content,
-    const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo)
+bool ReceiptPrinter::printThermal(const ThermalPrinter& printer, const DrawDocument& draw)
 {
     m_printer = printer.address;
-    const QImage image = EscPos::renderReceipt(printer.widthDots, content, options, geometry, logo);
+    const QImage image = EscPos::renderDocument(printer.widthDots, draw);
     RawPrinterPort port(m_timeoutMs);
     if (!port.send(portKind(printer), printer.address, EscPos::receiptJob(image))) {
         m_problem = port.error();
@@ -147,10 +146,20 @@ bool ReceiptPrinter::openDrawer()
 bool ReceiptPrinter::print(const ReceiptContent& content, const PrintOptions& options, LogoGeometry& geometry,
     LogoSource& logo, const QString& title)
 {
+    const ReceiptVariant variant { ReceiptTarget::Printer, options.printUnitPrice };
+    return printDocument(
+        [&](ReceiptSurface& surface) {
+            return DrawReceipt(surface, variant, content, options, geometry, logo);
+        },
+        title);
+}
+
+bool ReceiptPrinter::printDocument(const DrawDocument& draw, const QString& title)
+{
     m_problem.clear();
     m_jobId = 0;
     if (const ThermalPrinter thermal = ThermalPrinter::read(m_settingsFile); thermal.isSet())
-        return printThermal(thermal, content, options, geometry, logo);
+        return printThermal(thermal, draw);
     m_printer = m_printers.defaultPrinter();
     const bool serverReached = m_printers.serverReached();
     QTemporaryDir folder;
@@ -163,9 +172,8 @@ bool ReceiptPrinter::print(const ReceiptContent& content, const PrintOptions& op
     const QPageSize pageSize = paper ? QPageSize(*paper, QPageSize::Millimeter) : QPageSize(QPageSize::A4);
     const QString path = folder.filePath(QStringLiteral("receipt.pdf"));
     PdfSurface surface(path, pageSize, !m_printer.isEmpty());
-    // The layout reads the logo as for every receipt, even when it cannot draw.
-    const ReceiptVariant variant { ReceiptTarget::Printer, options.printUnitPrice };
-    const bool drawn = DrawReceipt(surface, variant, content, options, geometry, logo);
+    // The document is drawn (a receipt reads its logo) even when it cannot be printed.
+    const bool drawn = draw(surface);
     if (m_printer.isEmpty()) {
         m_problem = serverReached ? QStringLiteral("没有默认打印机") : QStringLiteral("连接不上打印服务");
         return false;

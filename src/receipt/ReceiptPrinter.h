@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipt/ReceiptLayout.h"
+#include "receipt/ReceiptSurface.h"
 
 #include <QString>
 
@@ -27,6 +28,9 @@ public:
     // True when the printer took the job; otherwise problem() says why.
     bool print(const ReceiptContent& content, const PrintOptions& options, LogoGeometry& geometry,
         LogoSource& logo, const QString& title);
+    // Any document drawn through the receipt layout's surface (the owner's
+    // report), on the same printer, paper and failure handling as a receipt.
+    bool printDocument(const DrawDocument& draw, const QString& title);
     QString problem() const { return m_problem; }
     int jobId() const { return m_jobId; }
     QString printerName() const { return m_printer; }
@@ -37,8 +41,7 @@ public:
     bool openDrawer();
 
 private:
-    bool printThermal(const ThermalPrinter& printer, const ReceiptContent& content,
-        const PrintOptions& options, LogoGeometry& geometry, LogoSource& logo);
+    bool printThermal(const ThermalPrinter& printer, const DrawDocument& draw);
 
     Printers& m_printers;
     QString m_settingsFile;

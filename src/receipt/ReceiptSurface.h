@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace tillora {
 
@@ -36,5 +37,9 @@ public:
     // Text at the write position.
     virtual void writeTextHere(const QString& text) = 0;
 };
+
+// Draws a whole document (a receipt, a report) on a surface; false when the
+// target could not start it (see ReceiptSurface::begin).
+using DrawDocument = std::function<bool(ReceiptSurface&)>;
 
 } // namespace tillora

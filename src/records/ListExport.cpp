@@ -48,9 +48,16 @@ void exportListToExcel(const QTreeWidget& list, Services services, QWidget* owne
             QStringLiteral("没有数据可以导出！"), QStringLiteral("提示："), Prompter::Icon::None, owner);
         return;
     }
+    exportSheetToExcel(
+        sheetOf(list), DateStamp(services.clock.now()) + QStringLiteral("查询结果"), services, owner);
+}
+
+void exportSheetToExcel(const XlsSheet& sheet, const QString& proposedName, Services services, QWidget* owner)
+{
+    Prompter& prompter = services.prompter;
     Prompter::FileDialog dialog;
     dialog.filter = QStringLiteral("*.xls (*.xls)");
-    dialog.proposedName = DateStamp(services.clock.now()) + QStringLiteral("查询结果");
+    dialog.proposedName = proposedName;
     dialog.defaultSuffix = QStringLiteral("xls");
     const QString path = prompter.saveFile(dialog, owner);
     if (path.isEmpty()) {
@@ -66,7 +73,7 @@ void exportListToExcel(const QTreeWidget& list, Services services, QWidget* owne
     // Temporary workbooks of an earlier export that was killed halfway.
     TemporaryFiles::removeLeftovers(QFileInfo(path).absolutePath());
     // A list longer than one sheet holds is refused rather than cut.
-    if (!XlsWriter::write(path, sheetOf(list))) {
+    if (!XlsWriter::write(path, sheet)) {
         prompter.info(QStringLiteral("保存失败！错误代码：01"), owner);
         return;
     }

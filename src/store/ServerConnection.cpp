@@ -165,12 +165,16 @@ bool ServerConnection::connect()
     // value cannot use an index for LIKE 'abc%', and after a few cheap one-letter
     // name completions the server would keep one that reads the products
     // backwards by ID until a name matches (tens of ms for a rare prefix).
+    // A shop's tables stay in the server's memory: with the planner's default
+    // cost of a random read (meant for spinning disks) it would read every line
+    // of every sale to find a month's lines rather than follow the index.
     // The server's notices (an extension that exists already) are no news to a till.
     const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
     const QByteArray options = QByteArrayLiteral("-c statement_timeout=")
         + QByteArray::number(kStatementTimeoutMs) + QByteArrayLiteral(" -c lock_timeout=")
         + QByteArray::number(kStatementTimeoutMs - 1000)
-        + QByteArrayLiteral(" -c plan_cache_mode=force_custom_plan -c client_min_messages=warning");
+        + QByteArrayLiteral(" -c plan_cache_mode=force_custom_plan -c random_page_cost=1.1")
+        + QByteArrayLiteral(" -c client_min_messages=warning");
     const QByteArray info = m_conninfo.toUtf8();
     const char* keys[] = { "connect_timeout", "options", "application_name", "keepalives_idle", "dbname",
         "client_encoding", nullptr };
