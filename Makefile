@@ -1,11 +1,12 @@
 # Two commands set Tillora up on a fresh Debian 12 machine:
 #   make run   installs what is missing, builds and starts Tillora
 #   make test  installs what is missing, builds and runs every test through ctest
+#   make package  builds the Debian package build/tillora_*.deb
 BUILD ?= build
 DATA ?= $(CURDIR)/run-data
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench package clean
 
 all: build
 
@@ -46,6 +47,13 @@ bench: build
 	@TILLORA_BENCH_PG="host=127.0.0.1 port=$(BENCH_PG_PORT) user=tillora_test password=tillora-test dbname=postgres" \
 	  $(BUILD)/bench/tillora-bench; status=$$?; \
 	  scripts/stop-postgres $(BENCH_PG_DIR); exit $$status
+
+# Only the program and the package's files are built: cpack packs what the
+# install rules lay out, without the tests and the benchmark.
+package: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target tillora tillora_package_files
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,6 @@
 #include "app/SalesWindow.h"
 
+#include "app/Startup.h"
 #include "common/DateTexts.h"
 #include "customers/CustomerWindow.h"
 #include "platform/Clock.h"
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStandardPaths>
 
@@ -38,7 +41,7 @@ constexpr int kStoredTextChars = 50;
 constexpr int kTelephoneChars = 100;
 
 const QString kAboutText
-    = QStringLiteral("Tillora 3.2\n\n一台收银机的小店收银软件：销售录入、找零、小票打印、销售统计与导出。");
+    = QStringLiteral("一台收银机的小店收银软件：销售录入、找零、小票打印、销售统计与导出。");
 const QString kContactAddress = QStringLiteral("mailto:support@tillora.example");
 
 // The desktop's own calculator and text editor, whichever is installed.
@@ -60,6 +63,18 @@ void startFirstAvailable(Shell& shell, const QStringList& programs)
             return;
         }
     }
+}
+
+// The about box: the version, what the program is, and where its data folder is
+// (the folder of HH.mdb, or of the till's settings when the data are on a server).
+QString aboutText(const Connection& db)
+{
+    const QString fileInData = db.path().isEmpty() ? db.tillSettingsFile() : db.path();
+    QString text = QStringLiteral("Tillora ") + Startup::ownVersion() + QStringLiteral("\n\n") + kAboutText;
+    if (!fileInData.isEmpty())
+        text += QStringLiteral("\n数据文件夹：")
+            + QDir::toNativeSeparators(QFileInfo(fileInData).absolutePath());
+    return text;
 }
 
 bool isPlainKey(const QKeyEvent* key, int wanted)
@@ -149,7 +164,8 @@ void SalesWindow::connectMenus()
             openCashDrawer();
     });
     connect(m_ui->菜单_关于, &QAction::triggered, this, [this] {
-        m_services.prompter.message(kAboutText, QStringLiteral("关于"), Prompter::Icon::Information, this);
+        m_services.prompter.message(
+            aboutText(m_services.db), QStringLiteral("关于"), Prompter::Icon::Information, this);
     });
 }
 

@@ -32,6 +32,11 @@ Startup::Startup(Database& file, ServerConnection& server, Prompter& prompter, S
 {
 }
 
+QString Startup::ownVersion()
+{
+    return QStringLiteral(TILLORA_VERSION);
+}
+
 QString Startup::databasePath(const QString& dataDir)
 {
     return QDir(dataDir).filePath(QStringLiteral("HH.mdb"));

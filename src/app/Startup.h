@@ -47,7 +47,8 @@ public:
     Connection& connection() const { return *m_db; }
 
     static QString databasePath(const QString& dataDir);
-    static QString ownVersion() { return QStringLiteral("3.2"); }
+    // The program's version: the build's project version.
+    static QString ownVersion();
 
 private:
     void showUpdateNotice();

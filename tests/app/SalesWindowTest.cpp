@@ -1,11 +1,13 @@
 #include "app/SalesWindow.h"
 
+#include "app/Startup.h"
 #include "store/Config.h"
 #include "store/Schema.h"
 #include "support/ControlTable.h"
 #include "support/SalesFixture.h"
 #include "ui_SalesWindow.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -222,6 +224,10 @@ TEST_F(Sales, MenusStartProgramsAndShowTheAboutBox)
     EXPECT_EQ(h.prompter.calls[0].title, QStringLiteral("关于"));
     EXPECT_EQ(h.prompter.calls[0].icon, Prompter::Icon::Information);
     EXPECT_EQ(h.prompter.calls[0].owner, &window());
+    // The box names the version and the folder the data are kept in.
+    EXPECT_TRUE(h.prompter.calls[0].text.startsWith(QStringLiteral("Tillora ") + Startup::ownVersion()));
+    EXPECT_TRUE(h.prompter.calls[0].text.endsWith(
+        QStringLiteral("数据文件夹：") + QDir::toNativeSeparators(QDir(h.dir.path()).absolutePath())));
     // Without a calculator installed nothing happens and nothing is reported.
     ui().菜单_计算器->trigger();
     ui().菜单_记事本->trigger();
