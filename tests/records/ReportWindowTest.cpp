@@ -140,6 +140,8 @@ TEST(ReportWindow, ShowsTheDaysFiguresBreakdownsAndCharts)
     const QString folder = QStringLiteral(SCREENSHOT_DIR);
     QDir().mkpath(folder);
     EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/ReportWindow.png")));
+    EXPECT_TRUE(window.hourChart().grab().save(folder + QStringLiteral("/ReportHourChart.png")));
+    EXPECT_TRUE(window.dayChart().grab().save(folder + QStringLiteral("/ReportDayChart.png")));
 }
 
 TEST(ReportWindow, ARangeOfDaysAndItsMistakes)
