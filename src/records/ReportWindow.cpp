@@ -18,6 +18,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGuiApplication>
 #include <QLineSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -145,10 +146,13 @@ void ReportWindow::showReport()
         m_services.prompter.info(QStringLiteral("开始日期不能晚于结束日期！"), this);
         return;
     }
+    // Years of a large shop's sales take a moment to add up.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_figures = SalesReport::figures(m_services.db, first, last);
     const auto takings = m_figures
         ? SalesReport::takingsPerDay(m_services.db, last.addDays(1 - 2 * kComparedDays), last)
         : std::nullopt;
+    QGuiApplication::restoreOverrideCursor();
     if (!m_figures || !takings) {
         m_figures.reset();
         clearReport();

@@ -186,12 +186,21 @@ std::optional<std::vector<DayTakings>> takingsPerDay(
     std::vector<DayTakings> days;
     for (QDate d = firstDay; d <= lastDay; d = d.addDays(1))
         days.push_back({ d, 0, 0, 0 });
-    // Column 3 of both statements is the stored time, which starts with the day.
+    // Column 3 of both statements is the stored time, which starts with the
+    // day; rows of one day mostly follow each other, so the last day found is
+    // tried first.
+    QByteArray lastText;
+    DayTakings* lastFound = nullptr;
     const auto dayOf = [&](const TextCells& row) -> DayTakings* {
-        const QDate day = QDate::fromString(
-            QString::fromLatin1(row.cell(3).first(std::min<qsizetype>(10, row.cell(3).size()))), Qt::ISODate);
+        const QByteArrayView time = row.cell(3);
+        const QByteArrayView text = time.first(std::min<qsizetype>(10, time.size()));
+        if (text == lastText)
+            return lastFound;
+        const QDate day = QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
         const qint64 index = day.isValid() ? firstDay.daysTo(day) : -1;
-        return index >= 0 && index < qint64(days.size()) ? &days[size_t(index)] : nullptr;
+        lastText = text.toByteArray();
+        lastFound = index >= 0 && index < qint64(days.size()) ? &days[size_t(index)] : nullptr;
+        return lastFound;
     };
     const QVariantList range = rangeOf(firstDay, lastDay);
     const bool read = db.forEachRow(kRecords, range, [&](const TextCells& row) {
