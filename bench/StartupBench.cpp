@@ -3,9 +3,11 @@
 #include "Stats.h"
 #include "app/LoginWindow.h"
 #include "app/SalesWindow.h"
+#include "common/Digest.h"
 #include "store/Database.h"
 #include "store/Session.h"
 #include "store/TemplateDatabase.h"
+#include "store/Users.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,6 +68,41 @@ void breakdown(const QString& databasePath)
     printRow("database open (key derivation, first page)", summarize(open));
 }
 
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The password check of a login: against a salted hash, and the first login
+// of a user whose password is still an MD5 digest (checked, then hashed and
+// stored).
+void loginChecks(const QString& databasePath)
+{
+    tillora::Database db;
+    if (!db.open(databasePath, QString::fromLatin1(tillora::kDatabasePassword))
+        || !tillora::Users::add(
+            db, QStringLiteral("bench"), QStringLiteral("普通用户"), QStringLiteral("secret"))) {
+        std::printf("  cannot add the bench user\n");
+        return;
+    }
+    std::vector<double> hashed, moved;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        tillora::Users::checkLogin(db, QStringLiteral("bench"), QStringLiteral("secret"));
+        hashed.push_back(msSince(timer));
+        const QString name = QStringLiteral("old%1").arg(i);
+        db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限, 密码) VALUES (?, '普通用户', ?)"),
+            { name, tillora::PasswordDigest(QStringLiteral("secret")) });
+        timer.restart();
+        tillora::Users::checkLogin(db, name, QStringLiteral("secret"));
+        moved.push_back(msSince(timer));
+    }
+    printRow("login check, salted hash (Argon2id 32 MiB, 2 passes)", summarize(hashed));
+    printRow("first login of an MD5 user (check, hash, store)", summarize(moved));
+    std::printf("  target under 300 ms\n");
+}
+
 } // namespace
 
 void runStartup(const QString& tilloraExe, const QString& bareExe)
@@ -91,6 +128,7 @@ void runStartup(const QString& tilloraExe, const QString& bareExe)
             login.median / bare.median, sales.median / bare.median);
     }
     breakdown(QDir(manual.path()).filePath(QStringLiteral("HH.mdb")));
+    loginChecks(QDir(manual.path()).filePath(QStringLiteral("HH.mdb")));
 }
 
 } // namespace bench

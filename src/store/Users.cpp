@@ -1,6 +1,6 @@
 #include "store/Users.h"
 
-#include "common/Digest.h"
+#include "common/PasswordHash.h"
 #include "store/Connection.h"
 
 namespace tillora::Users {
@@ -9,7 +9,19 @@ namespace {
 
 std::optional<Rows> usersNamed(Connection& db, const QString& name)
 {
-    return db.query(QStringLiteral("SELECT * FROM 用户登录 WHERE 用户名=?"), { name });
+    // By ID: the first and the last of users of one name are the oldest and the newest.
+    return db.query(QStringLiteral("SELECT * FROM 用户登录 WHERE 用户名=? ORDER BY ID"), { name });
+}
+
+// A password typed right against its old digest is kept as a salted hash
+// from now on. Only the row as it was read is changed (another till may have
+// set a new password meanwhile); a failure leaves the digest, which still
+// logs in, so the login goes on.
+void rehash(Connection& db, qint64 id, const QString& stored, const QString& password)
+{
+    const QString hash = PasswordHash::make(password);
+    if (!hash.isEmpty())
+        db.exec(QStringLiteral("UPDATE 用户登录 SET 密码=? WHERE ID=? AND 密码=?"), { hash, id, stored });
 }
 
 } // namespace
@@ -33,10 +45,17 @@ std::optional<LoginCheck> checkLogin(Connection& db, const QString& name, const 
     if (!rows)
         return std::nullopt;
     LoginCheck check;
-    if (rows->empty() || rows->front().text(QStringLiteral("密码")) != PasswordDigest(password))
+    if (rows->empty())
+        return check;
+    const Row& user = rows->front();
+    const QString stored = user.text(QStringLiteral("密码"));
+    const PasswordHash::Check match = PasswordHash::check(password, stored);
+    if (match == PasswordHash::Check::Wrong)
         return check;
     check.accepted = true;
-    check.role = rows->front().text(QStringLiteral("权限"));
+    check.role = user.text(QStringLiteral("权限"));
+    if (match == PasswordHash::Check::RightButOld)
+        rehash(db, user.integer(QStringLiteral("ID")), stored, password);
     return check;
 }
 
@@ -50,8 +69,10 @@ std::optional<QString> roleOf(Connection& db, const QString& name)
 
 bool add(Connection& db, const QString& name, const QString& role, const QString& password)
 {
-    return db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限, 密码) VALUES (?, ?, ?)"),
-        { name, role, PasswordDigest(password) });
+    const QString hash = PasswordHash::make(password);
+    return !hash.isEmpty()
+        && db.exec(QStringLiteral("INSERT INTO 用户登录 (用户名, 权限, 密码) VALUES (?, ?, ?)"),
+            { name, role, hash });
 }
 
 bool modify(Connection& db, qint64 id, const QString& name, const QString& role,
@@ -59,8 +80,10 @@ bool modify(Connection& db, qint64 id, const QString& name, const QString& role,
 {
     if (!password)
         return db.exec(QStringLiteral("UPDATE 用户登录 SET 用户名=?, 权限=? WHERE ID=?"), { name, role, id });
-    return db.exec(QStringLiteral("UPDATE 用户登录 SET 用户名=?, 密码=?, 权限=? WHERE ID=?"),
-        { name, PasswordDigest(*password), role, id });
+    const QString hash = PasswordHash::make(*password);
+    return !hash.isEmpty()
+        && db.exec(QStringLiteral("UPDATE 用户登录 SET 用户名=?, 密码=?, 权限=? WHERE ID=?"),
+            { name, hash, role, id });
 }
 
 bool remove(Connection& db, qint64 id)

@@ -1,6 +1,7 @@
 #include "settings/SettingsWindow.h"
 
 #include "common/Digest.h"
+#include "common/PasswordHash.h"
 #include "customers/CustomerWindow.h"
 #include "receipt/ReceiptLayout.h"
 #include "settings/AddUserWindow.h"
@@ -446,7 +447,8 @@ TEST_F(Settings, AddingUsers)
         (QStringList { QStringLiteral("admin"), QStringLiteral("收银'员\""), QStringLiteral("收银'员\"") }));
     const Rows added = rows(QStringLiteral("SELECT * FROM 用户登录 WHERE 权限='店员'"));
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added.front().text(QStringLiteral("密码")), PasswordDigest(QStringLiteral("it's")));
+    EXPECT_EQ(PasswordHash::check(QStringLiteral("it's"), added.front().text(QStringLiteral("密码"))),
+        PasswordHash::Check::Right);
 }
 
 TEST_F(Settings, AUserWithATypedRoleIsAnOrdinaryUser)
@@ -485,7 +487,8 @@ TEST_F(Settings, EditingAUserKeepsThePasswordUnlessOneIsTyped)
     edit.ui().编辑框_mm->setText(QStringLiteral("新'密码"));
     edit.ui().按钮1->click();
     user = db.query(QStringLiteral("SELECT * FROM 用户登录 WHERE ID=?"), { id })->front();
-    EXPECT_EQ(user.text(QStringLiteral("密码")), PasswordDigest(QStringLiteral("新'密码")));
+    EXPECT_EQ(PasswordHash::check(QStringLiteral("新'密码"), user.text(QStringLiteral("密码"))),
+        PasswordHash::Check::Right);
 
     edit.show();
     edit.ui().按钮2->click();

@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "common/Digest.h"
+#include "common/PasswordHash.h"
 #include "store/Database.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +141,32 @@ TEST_P(UsersTable, FailedStatementsAreReportedAsFailures)
     EXPECT_FALSE(
         Users::modify(db, admin, QStringLiteral("x"), QStringLiteral("管理员"), QStringLiteral("p")));
     EXPECT_FALSE(Users::remove(db, admin));
+}
+
+// A password stored as the old MD5 digest still logs in, and from then on is
+// kept as a salted hash; a wrong password changes nothing either way.
+TEST_P(UsersTable, AnOldDigestLogsInAndIsMovedToTheHash)
+{
+    store(QStringLiteral("小李"), QStringLiteral("普通用户"), PasswordDigest(QStringLiteral("旧密码")));
+    const auto storedPassword = [&] {
+        return db.query(QStringLiteral("SELECT 密码 FROM 用户登录 WHERE 用户名='小李'"))->front().text(1);
+    };
+    EXPECT_FALSE(Users::checkLogin(db, QStringLiteral("小李"), QStringLiteral("旧密"))->accepted);
+    EXPECT_EQ(storedPassword(), PasswordDigest(QStringLiteral("旧密码")));
+
+    EXPECT_TRUE(Users::checkLogin(db, QStringLiteral("小李"), QStringLiteral("旧密码"))->accepted);
+    const QString hash = storedPassword();
+    EXPECT_TRUE(PasswordHash::isHash(hash)) << hash.toStdString();
+    EXPECT_LE(hash.size(), 50);
+
+    EXPECT_TRUE(Users::checkLogin(db, QStringLiteral("小李"), QStringLiteral("旧密码"))->accepted);
+    EXPECT_FALSE(Users::checkLogin(db, QStringLiteral("小李"), QStringLiteral("旧密"))->accepted);
+    EXPECT_FALSE(
+        Users::checkLogin(db, QStringLiteral("小李"), PasswordDigest(QStringLiteral("旧密码")))->accepted);
+    EXPECT_EQ(storedPassword(), hash);
+
+    // Passwords set from now on are hashes from the start.
+    ASSERT_TRUE(Users::add(db, QStringLiteral("新人"), QStringLiteral("普通用户"), QStringLiteral("pw")));
+    EXPECT_TRUE(PasswordHash::isHash(
+        db.query(QStringLiteral("SELECT 密码 FROM 用户登录 WHERE 用户名='新人'"))->front().text(1)));
 }
