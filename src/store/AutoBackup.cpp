@@ -1,0 +1,413 @@
+#include "store/AutoBackup.h"
+
+#include "store/Connection.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/TemporaryFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace tillora {
+
+namespace {
+
+const QString kGroup = QStringLiteral("backup");
+
+QString nativeFolder(const QString& folder)
+{
+    return QDir::toNativeSeparators(QDir(folder).absolutePath());
+}
+
+void removeWithJournal(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// The rename of a finished backup survives a power cut only once the folder
+// itself is written.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool passesIntegrityCheck(const QString& path)
+{
+    Database copy;
+    if (!copy.open(path, QString::fromLatin1(kDatabasePassword)) || !Schema::isPresent(copy))
+        return false;
+    const auto check = copy.query(QStringLiteral("PRAGMA integrity_check"));
+    return check && check->size() == 1u && check->front().text(1) == QLatin1String("ok");
+}
+
+} // namespace
+
+QString backupErrorText(int sqliteCode, const QString& detail)
+{
+    const QString where = detail.isEmpty() ? QString() : QStringLiteral("\r\n") + detail;
+    switch (sqliteCode & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("备份失败：磁盘空间不足！") + where;
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("备份失败：备份文件夹不能写入！") + where;
+    case SQLITE_IOERR:
+        return QStringLiteral("备份失败：写入备份文件出错，请检查磁盘空间！") + where;
+    default:
+        return QStringLiteral("备份失败：%1！").arg(QString::fromUtf8(sqlite3_errstr(sqliteCode))) + where;
+    }
+}
+
+// ---- settings ----
+
+QString BackupSettings::settingsFile(const Connection& db)
+{
+    if (!db.tillSettingsFile().isEmpty())
+        return db.tillSettingsFile();
+    return QFileInfo(db.path()).absoluteDir().filePath(QStringLiteral("tillora.conf"));
+}
+
+QString BackupSettings::defaultFolder(const QString& settingsFile)
+{
+    return QFileInfo(settingsFile).absoluteDir().filePath(QStringLiteral("备份"));
+}
+
+BackupSettings BackupSettings::read(const QString& settingsFile)
+{
+    BackupSettings settings;
+    QSettings file(settingsFile, QSettings::IniFormat);
+    file.beginGroup(kGroup);
+    const QString folder = file.value(QStringLiteral("folder")).toString().trimmed();
+    settings.folder = folder.isEmpty()
+        ? defaultFolder(settingsFile)
+        : QDir(QFileInfo(settingsFile).absolutePath()).absoluteFilePath(folder);
+    bool number = false;
+    const int keep = file.value(QStringLiteral("keep")).toString().trimmed().toInt(&number);
+    // Fewer than one backup kept would delete each one as it is made.
+    settings.keep = number && keep >= 1 ? keep : kDefaultKeep;
+    return settings;
+}
+
+bool BackupSettings::write(const QString& settingsFile) const
+{
+    QSettings file(settingsFile, QSettings::IniFormat);
+    file.beginGroup(kGroup);
+    const bool isDefault = QDir::cleanPath(QDir(folder).absolutePath())
+        == QDir::cleanPath(QDir(defaultFolder(settingsFile)).absolutePath());
+    file.setValue(QStringLiteral("folder"), isDefault ? QString() : QDir(folder).absolutePath());
+    file.setValue(QStringLiteral("keep"), keep);
+    file.endGroup();
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+// ---- the files ----
+
+namespace Backups {
+
+QString fileName(const QDateTime& taken, int sequence)
+{
+    QString name = QStringLiteral("HH-") + taken.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (sequence > 1)
+        name += QStringLiteral("-%1").arg(sequence);
+    return name + QStringLiteral(".mdb");
+}
+
+bool isOurs(const QString& fileName, QDateTime* taken)
+{
+    static const QRegularExpression pattern(QStringLiteral("^HH-(\\d{8}-\\d{6})(-\\d+)?\\.mdb$"));
+    const auto match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return false;
+    const QDateTime when = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!when.isValid())
+        return false;
+    if (taken)
+        *taken = when;
+    return true;
+}
+
+QVector<Entry> list(const QString& folder)
+{
+    QVector<Entry> entries;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files) {
+        QDateTime taken;
+        if (isOurs(file.fileName(), &taken))
+            entries.push_back({ file.absoluteFilePath(), taken });
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.taken != b.taken ? a.taken > b.taken : a.path > b.path;
+    });
+    return entries;
+}
+
+bool takenOn(const QString& folder, const QDate& day)
+{
+    const QVector<Entry> entries = list(folder);
+    return std::any_of(
+        entries.begin(), entries.end(), [&day](const Entry& entry) { return entry.taken.date() == day; });
+}
+
+int prune(const QString& folder, int keep)
+{
+    const QVector<Entry> entries = list(folder);
+    int removed = 0;
+    for (qsizetype i = std::max(keep, 1); i < entries.size(); ++i)
+        removed += QFile::remove(entries.at(i).path) ? 1 : 0;
+    return removed;
+}
+
+Summary inspect(const QString& path, bool checkIntegrity)
+{
+    Summary summary;
+    Database file;
+    // Opened as it is: a missing file is not created, and nothing is written.
+    if (!QFileInfo(path).isFile() || !file.open(path, QString::fromLatin1(kDatabasePassword))
+        || !Schema::isPresent(file))
+        return summary;
+    const auto rows = file.query(QStringLiteral(
+        "SELECT count(*), (SELECT 销售时间 FROM 销售记录 ORDER BY ID DESC LIMIT 1) FROM 销售记录"));
+    if (!rows || rows->empty())
+        return summary;
+    summary.opens = true;
+    summary.sales = rows->front().integer(1);
+    summary.newestSale = rows->front().text(2);
+    if (checkIntegrity) {
+        const auto check = file.query(QStringLiteral("PRAGMA integrity_check"));
+        summary.sound = check && check->size() == 1u && check->front().text(1) == QLatin1String("ok");
+    }
+    return summary;
+}
+
+} // namespace Backups
+
+// ---- the copy ----
+
+AutoBackup::AutoBackup(Database& db, BackupSettings settings, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_settings(std::move(settings))
+{
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (!step())
+            m_timer.stop();
+    });
+}
+
+AutoBackup::~AutoBackup()
+{
+    m_timer.stop();
+    if (m_checker) {
+        m_checker->wait();
+        delete m_checker;
+        m_checker = nullptr;
+    }
+    // A copy that did not finish is no backup.
+    if (!m_ok) {
+        release();
+        removeWithJournal(m_temporary);
+    }
+}
+
+bool AutoBackup::begin(const QDateTime& now)
+{
+    m_error.clear();
+    m_target.clear();
+    m_temporary.clear();
+    m_done = false;
+    m_ok = false;
+    m_steps = 0;
+    m_longestStepNs = 0;
+    m_started = now;
+    m_clock.start();
+    const QString folder = m_settings.folder;
+    if (!m_db.isOpen() || !m_db.handle()) {
+        m_error = QStringLiteral("备份失败：数据库没有打开！");
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("备份失败：无法创建备份文件夹！\r\n文件夹：") + nativeFolder(folder);
+        return false;
+    }
+    // Partial copies of a run that was killed while backing up.
+    TemporaryFiles::removeLeftovers(folder);
+    m_temporary = TemporaryFiles::besideTarget(QDir(folder).filePath(Backups::fileName(now)));
+    removeWithJournal(m_temporary);
+    const QString where = QStringLiteral("文件夹：") + nativeFolder(folder);
+    int rc = sqlite3_open_v2(QFile::encodeName(m_temporary).constData(), &m_copy,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const QByteArray key = QByteArray(kDatabasePassword);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(m_copy, key.constData(), int(key.size()));
+    // The copy is a new file that nobody reads before it is checked and
+    // renamed: a journal would only double the writes.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(
+            m_copy, "PRAGMA cipher_page_size = 4096; PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        m_source = m_db.handle();
+        m_backup = sqlite3_backup_init(m_copy, "main", m_source, "main");
+        if (!m_backup)
+            rc = sqlite3_errcode(m_copy);
+    }
+    if (rc != SQLITE_OK) {
+        m_error = backupErrorText(rc == SQLITE_OK ? SQLITE_ERROR : rc, where);
+        release();
+        removeWithJournal(m_temporary);
+        return false;
+    }
+    return true;
+}
+
+bool AutoBackup::start(const QDateTime& now)
+{
+    if (m_backup || m_checker)
+        return true;
+    if (!begin(now))
+        return false;
+    m_timer.start();
+    return true;
+}
+
+bool AutoBackup::runToEnd(const QDateTime& now)
+{
+    m_timer.stop();
+    if (waitForCheck())
+        return m_ok;
+    if (!m_backup && !begin(now))
+        return false;
+    while (step()) { }
+    return m_ok;
+}
+
+bool AutoBackup::step()
+{
+    if (!m_backup)
+        return false;
+    // The database was closed under the copy (a restart, a data reset): what is
+    // left of the file is no longer the shop's data.
+    if (m_db.handle() != m_source) {
+        fail(QStringLiteral("备份失败：数据库已关闭！"));
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const int rc = sqlite3_backup_step(m_backup, m_pagesPerStep);
+    m_longestStepNs = std::max(m_longestStepNs, timer.nsecsElapsed());
+    ++m_steps;
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return true;
+    if (rc != SQLITE_DONE) {
+        fail(backupErrorText(rc, QStringLiteral("文件夹：") + nativeFolder(m_settings.folder)));
+        return false;
+    }
+    const int finished = sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    const int closed = sqlite3_close(m_copy);
+    m_copy = nullptr;
+    if (finished != SQLITE_OK || closed != SQLITE_OK) {
+        fail(backupErrorText(finished != SQLITE_OK ? finished : closed, QString()));
+        return false;
+    }
+    check();
+    return false;
+}
+
+// The copy is checked on its own connection. Read through the whole file, the
+// check of a large database takes seconds: while the event loop runs it goes on
+// another thread, so that the sales window stays free.
+void AutoBackup::check()
+{
+    if (!m_timer.isActive()) {
+        conclude(passesIntegrityCheck(m_temporary));
+        return;
+    }
+    m_timer.stop();
+    const QString path = m_temporary;
+    m_checker = QThread::create([this, path] { m_checkPassed = passesIntegrityCheck(path); });
+    connect(m_checker, &QThread::finished, this, [this] {
+        if (!m_checker)
+            return;
+        m_checker->wait();
+        delete m_checker;
+        m_checker = nullptr;
+        conclude(m_checkPassed);
+    });
+    m_checker->start();
+}
+
+bool AutoBackup::waitForCheck()
+{
+    if (!m_checker)
+        return false;
+    m_checker->wait();
+    delete m_checker;
+    m_checker = nullptr;
+    conclude(m_checkPassed);
+    return true;
+}
+
+void AutoBackup::conclude(bool sound)
+{
+    if (!sound) {
+        fail(QStringLiteral("备份失败：备份文件检查不通过！"));
+        return;
+    }
+    const QDir folder(m_settings.folder);
+    QString target;
+    for (int sequence = 1; target.isEmpty() || QFileInfo::exists(target); ++sequence)
+        target = folder.filePath(Backups::fileName(m_started, sequence));
+    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        fail(QStringLiteral("备份失败：备份文件夹不能写入！\r\n文件夹：") + nativeFolder(m_settings.folder));
+        return;
+    }
+    syncFolder(folder.absolutePath());
+    m_target = target;
+    Backups::prune(m_settings.folder, m_settings.keep);
+    m_elapsedMs = m_clock.elapsed();
+    m_done = true;
+    m_ok = true;
+    emit finished(true);
+}
+
+void AutoBackup::fail(const QString& error)
+{
+    m_error = error;
+    release();
+    removeWithJournal(m_temporary);
+    m_elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_done = true;
+    m_ok = false;
+    emit finished(false);
+}
+
+void AutoBackup::release()
+{
+    if (m_backup)
+        sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    if (m_copy)
+        sqlite3_close(m_copy);
+    m_copy = nullptr;
+}
+
+} // namespace tillora

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+class QThread;
+
+struct sqlite3;
+struct sqlite3_backup;
+
+namespace tillora {
+
+class Connection;
+class Database;
+
+// Where the till keeps its automatic backups and how many: the [backup] group
+// of tillora.conf in the data folder, never the database (a restore must not
+// change where backups go).
+struct BackupSettings {
+    static constexpr int kDefaultKeep = 30;
+
+    QString folder; // absolute; the default is 备份 in the data folder
+    int keep = kDefaultKeep;
+
+    // tillora.conf of the till that works on db: beside HH.mdb, or the till's
+    // own settings file when the data lives on a server.
+    static QString settingsFile(const Connection& db);
+    static QString defaultFolder(const QString& settingsFile);
+    static BackupSettings read(const QString& settingsFile);
+    // A folder equal to the default is stored as empty, so that it follows the
+    // data folder when that moves.
+    bool write(const QString& settingsFile) const;
+};
+
+// The backup files of the program in a folder: "HH-yyyyMMdd-HHmmss.mdb" (with
+// "-2", "-3" … when two are taken in one second). Nothing else in the folder is
+// ever listed, pruned or replaced.
+namespace Backups {
+
+struct Entry {
+    QString path;
+    QDateTime taken;
+};
+
+QString fileName(const QDateTime& taken, int sequence = 1);
+// Whether fileName (without folder) is one of ours, and when it was taken.
+bool isOurs(const QString& fileName, QDateTime* taken = nullptr);
+// Newest first.
+QVector<Entry> list(const QString& folder);
+bool takenOn(const QString& folder, const QDate& day);
+// Removes the oldest of our backups beyond keep; returns how many went.
+int prune(const QString& folder, int keep);
+
+// What a backup file holds, read without changing it.
+struct Summary {
+    bool opens = false; // opens with the password and holds the program's tables
+    bool sound = false; // and passes the engine's integrity check (when asked)
+    qint64 sales = 0;
+    QString newestSale; // 销售时间 of the sale stored last
+};
+Summary inspect(const QString& path, bool checkIntegrity);
+
+} // namespace Backups
+
+// A consistent copy of the open database file, taken with SQLite's online
+// backup a few pages at a time: between two steps the event loop runs, and
+// sales saved meanwhile through the same connection go into the copy as well.
+// The copy is written under a temporary name in the folder, checked (it opens
+// with the password and passes the integrity check) and renamed to a name with
+// the date and time; then the oldest backups beyond the kept number go.
+// Whatever fails leaves the live file untouched and no partial file behind.
+class AutoBackup : public QObject {
+    Q_OBJECT
+public:
+    AutoBackup(Database& db, BackupSettings settings, QObject* parent = nullptr);
+    ~AutoBackup() override;
+
+    void setPagesPerStep(int pages) { m_pagesPerStep = pages; }
+    // Starts the copy; the steps run from the event loop, and finished() tells
+    // the end. False when it could not start (error() says why).
+    bool start(const QDateTime& now);
+    // Takes the whole copy now, or finishes the one under way, without
+    // returning to the event loop.
+    bool runToEnd(const QDateTime& now);
+    bool isRunning() const { return m_backup != nullptr || m_checker != nullptr; }
+
+    // The message for the user when the backup failed ("备份失败：……").
+    QString error() const { return m_error; }
+    // The finished backup's file.
+    QString target() const { return m_target; }
+    // The longest time one step kept the caller waiting, and the whole copy's.
+    qint64 longestStepNs() const { return m_longestStepNs; }
+    qint64 elapsedMs() const { return m_elapsedMs; }
+    int steps() const { return m_steps; }
+
+signals:
+    void finished(bool ok);
+
+private:
+    bool begin(const QDateTime& now);
+    // One step: true while more remain.
+    bool step();
+    void check();
+    bool waitForCheck();
+    void conclude(bool sound);
+    void fail(const QString& error);
+    void release();
+
+    Database& m_db;
+    BackupSettings m_settings;
+    int m_pagesPerStep = 128;
+    QTimer m_timer;
+    QDateTime m_started;
+    QElapsedTimer m_clock;
+    sqlite3* m_source = nullptr;
+    sqlite3* m_copy = nullptr;
+    sqlite3_backup* m_backup = nullptr;
+    QThread* m_checker = nullptr;
+    bool m_checkPassed = false;
+    QString m_temporary;
+    QString m_target;
+    QString m_error;
+    bool m_done = false;
+    bool m_ok = false;
+    qint64 m_longestStepNs = 0;
+    qint64 m_elapsedMs = 0;
+    int m_steps = 0;
+};
+
+// The message of a failed write by its SQLite result code.
+QString backupErrorText(int sqliteCode, const QString& detail);
+
+} // namespace tillora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tillora {
+
+class Database;
+struct BackupSettings;
+
+// Puts a backup (or any copy of HH.mdb) in place of the open database file:
+// the chosen file is copied beside the live file under a temporary name and
+// that copy is checked (it opens with the password, holds the program's tables
+// and passes the integrity check); the current data is kept as one more backup;
+// then the connection is closed and the copy renamed over the live file. A
+// refused or failed restore leaves the live file as it was and open.
+struct RestoreOutcome {
+    bool restored = false;
+    QString message; // for the user: "恢复完成！" or "恢复失败：……"
+    QString keptBackup; // where the data before the restore went
+};
+
+RestoreOutcome restoreDatabase(
+    Database& live, const QString& chosen, const BackupSettings& settings, const QDateTime& now);
+
+} // namespace tillora
