@@ -2,13 +2,17 @@
 
 #include "app/LoginWindow.h"
 #include "app/SalesWindow.h"
+#include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "platform/Prompter.h"
 #include "platform/Shell.h"
+#include "store/AutoBackup.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <sqlite3.h>
 
 namespace tillora {
 
@@ -44,9 +48,10 @@ void Application::prepareToolkit()
 
 Application::~Application()
 {
-    // The windows go before the connection they use.
+    // The windows and the backup go before the connection they use.
     m_sales.reset();
     m_login.reset();
+    m_backup.reset();
     m_db->close();
 }
 
@@ -57,6 +62,7 @@ int Application::start()
     m_db = &startup.connection();
     if (outcome == Startup::Outcome::Exit)
         return startup.exitCode();
+    backUpIfFirstStartOfDay();
     // The login form is made only when it is shown: an automatic login goes
     // straight to the sales window.
     if (outcome == Startup::Outcome::AutoLogin) {
@@ -74,6 +80,7 @@ void Application::openSalesWindow()
 {
     m_sales = std::make_unique<SalesWindow>(
         Services { *m_db, m_prompter, m_clock, m_shell, m_session }, m_printers);
+    m_sales->setOnClosing([this] { backUpAtClose(); });
     m_sales->setOnClosed([this] { end(); });
     m_sales->setOnRestart([this] { restart(); });
     if (m_login)
@@ -88,6 +95,50 @@ void Application::restart()
     m_lock->unlock();
     m_shell.restartSelf(m_options.restartArguments);
     end();
+}
+
+void Application::backUpIfFirstStartOfDay()
+{
+    // The server's data is backed up by the server's own means for now.
+    if (m_db != &m_file || !m_file.isOpen())
+        return;
+    const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_file));
+    const QDateTime now = m_clock.now();
+    if (Backups::takenOn(settings.folder, now.date()))
+        return;
+    m_backup = std::make_unique<AutoBackup>(m_file, settings);
+    const qint64 changes = sqlite3_total_changes(m_file.handle());
+    QObject::connect(m_backup.get(), &AutoBackup::finished, m_backup.get(), [this, changes](bool ok) {
+        if (ok)
+            m_changesAtBackup = changes;
+        // A copy cut short by a restart or a data reset is taken again at the next start.
+        else if (m_file.isOpen())
+            m_prompter.message(m_backup->error(), Prompter::defaultTitle(), Prompter::Icon::Warning, nullptr);
+    });
+    if (!m_backup->start(now))
+        m_prompter.message(m_backup->error(), Prompter::defaultTitle(), Prompter::Icon::Warning, nullptr);
+}
+
+// Runs before the sales window closes the database. A backup still under way
+// is finished; otherwise a new one is taken, unless nothing has changed since
+// the one this run took.
+void Application::backUpAtClose()
+{
+    if (m_db != &m_file || !m_file.isOpen())
+        return;
+    if (m_backup && m_backup->isRunning()) {
+        m_backup->runToEnd(m_clock.now());
+        return;
+    }
+    const qint64 changes = sqlite3_total_changes(m_file.handle());
+    if (changes == m_changesAtBackup)
+        return;
+    m_backup
+        = std::make_unique<AutoBackup>(m_file, BackupSettings::read(BackupSettings::settingsFile(m_file)));
+    if (m_backup->runToEnd(m_clock.now()))
+        m_changesAtBackup = changes;
+    else
+        m_prompter.message(m_backup->error(), Prompter::defaultTitle(), Prompter::Icon::Warning, nullptr);
 }
 
 void Application::end()

@@ -8,6 +8,7 @@
 #include "receipt/PreviewWindow.h"
 #include "receipt/ReceiptPrinter.h"
 #include "records/RecordsWindow.h"
+#include "records/RestoreWindow.h"
 #include "sales/PaymentPanel.h"
 #include "sales/SaleEntryPanel.h"
 #include "sales/SaleStore.h"
@@ -139,6 +140,10 @@ void SalesWindow::connectMenus()
     connect(m_ui->菜单_联系作者, &QAction::triggered, this, [&shell] { shell.openAddress(kContactAddress); });
     connect(m_ui->菜单_软件设置, &QAction::triggered, this, &SalesWindow::openSettings);
     connect(m_ui->菜单_统计销售, &QAction::triggered, this, &SalesWindow::openRecords);
+    connect(m_ui->菜单_恢复数据, &QAction::triggered, this, [this] {
+        if (m_services.session.isAdministrator())
+            openRestore();
+    });
     connect(m_ui->菜单_打开钱箱, &QAction::triggered, this, [this] {
         if (m_services.session.isAdministrator())
             openCashDrawer();
@@ -210,6 +215,7 @@ void SalesWindow::applyRoleRestrictions()
     m_ui->组合框_收银员->setEnabled(administrator);
     m_ui->按钮_仅保存小票->setEnabled(administrator);
     m_ui->菜单_打开钱箱->setEnabled(administrator);
+    m_ui->菜单_恢复数据->setEnabled(administrator);
 }
 
 void SalesWindow::fillCashierList()
@@ -308,6 +314,12 @@ void SalesWindow::openRecords()
 {
     RecordsWindow window(m_services, this);
     window.setOnRestart(m_onRestart);
+    window.exec();
+}
+
+void SalesWindow::openRestore()
+{
+    RestoreWindow window(m_services, m_onRestart, this);
     window.exec();
 }
 
@@ -563,6 +575,8 @@ void SalesWindow::closeEvent(QCloseEvent* event)
 {
     qApp->removeEventFilter(this);
     m_clockTimer.stop();
+    if (m_onClosing)
+        m_onClosing();
     m_services.db.close();
     event->accept();
     if (m_onClosed)
