@@ -22,6 +22,8 @@ namespace tillora {
 namespace {
 
 const QString kGroup = QStringLiteral("backup");
+// How much of the copy is written between two pushes to the disk: 8 MB.
+constexpr int kPagesPerFlush = 2048;
 
 QString nativeFolder(const QString& folder)
 {
@@ -47,8 +49,23 @@ void syncFolder(const QString& folder)
     }
 }
 
+// The copy is written without syncs of its own (the last step would otherwise
+// wait for the whole file to reach the disk, with the sales window held): it
+// is synced here, off that window's thread, before it is checked and renamed.
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool passesIntegrityCheck(const QString& path)
 {
+    if (!syncFile(path))
+        return false;
     Database copy;
     if (!copy.open(path, QString::fromLatin1(kDatabasePassword)) || !Schema::isPresent(copy))
         return false;
@@ -216,10 +233,9 @@ AutoBackup::AutoBackup(Database& db, BackupSettings settings, QObject* parent)
 AutoBackup::~AutoBackup()
 {
     m_timer.stop();
-    if (m_checker) {
-        m_checker->wait();
-        delete m_checker;
-        m_checker = nullptr;
+    if (m_worker) {
+        m_worker->wait();
+        takeWorker();
     }
     // A copy that did not finish is no backup.
     if (!m_ok) {
@@ -228,7 +244,7 @@ AutoBackup::~AutoBackup()
     }
 }
 
-bool AutoBackup::begin(const QDateTime& now)
+bool AutoBackup::prepare(const QDateTime& now)
 {
     m_error.clear();
     m_target.clear();
@@ -237,6 +253,7 @@ bool AutoBackup::begin(const QDateTime& now)
     m_ok = false;
     m_steps = 0;
     m_longestStepNs = 0;
+    m_stepNs.clear();
     m_started = now;
     m_clock.start();
     const QString folder = m_settings.folder;
@@ -252,27 +269,49 @@ bool AutoBackup::begin(const QDateTime& now)
     TemporaryFiles::removeLeftovers(folder);
     m_temporary = TemporaryFiles::besideTarget(QDir(folder).filePath(Backups::fileName(now)));
     removeWithJournal(m_temporary);
-    const QString where = QStringLiteral("文件夹：") + nativeFolder(folder);
-    int rc = sqlite3_open_v2(QFile::encodeName(m_temporary).constData(), &m_copy,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    return true;
+}
+
+// Makes the empty, keyed copy. SQLCipher derives the page key from the
+// password the first time it writes, a deliberately slow computation (about a
+// tenth of a second): a first write here does it before the copy begins, so
+// that it never falls into a step. Touches nothing but the new connection, so
+// it may run on another thread.
+int AutoBackup::openCopy(const QString& path, sqlite3** copy)
+{
+    int rc = sqlite3_open_v2(
+        QFile::encodeName(path).constData(), copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const QByteArray key = QByteArray(kDatabasePassword);
     if (rc == SQLITE_OK)
-        rc = sqlite3_key(m_copy, key.constData(), int(key.size()));
+        rc = sqlite3_key(*copy, key.constData(), int(key.size()));
     // The copy is a new file that nobody reads before it is checked and
-    // renamed: a journal would only double the writes.
+    // renamed: a journal would only double the writes, and one sync before the
+    // check does what a sync at each step would. A small cache makes each step
+    // write its own pages, instead of the last step writing what the cache held.
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(
-            m_copy, "PRAGMA cipher_page_size = 4096; PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(*copy,
+            "PRAGMA cipher_page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+            "PRAGMA cache_size = 256; CREATE TABLE tillora_key (k); DROP TABLE tillora_key;",
+            nullptr, nullptr, nullptr);
+    return rc;
+}
+
+bool AutoBackup::attach(int openResult)
+{
+    int rc = openResult;
     if (rc == SQLITE_OK) {
         m_source = m_db.handle();
-        m_backup = sqlite3_backup_init(m_copy, "main", m_source, "main");
+        m_backup = m_source ? sqlite3_backup_init(m_copy, "main", m_source, "main") : nullptr;
         if (!m_backup)
-            rc = sqlite3_errcode(m_copy);
+            rc = m_source ? sqlite3_errcode(m_copy) : SQLITE_MISUSE;
+    }
+    if (rc == SQLITE_OK) {
+        m_copyFd = ::open(QFile::encodeName(m_temporary).constData(), O_RDONLY | O_CLOEXEC);
+        m_pagesSinceFlush = 0;
     }
     if (rc != SQLITE_OK) {
-        m_error = backupErrorText(rc == SQLITE_OK ? SQLITE_ERROR : rc, where);
-        release();
-        removeWithJournal(m_temporary);
+        // A folder that cannot be written fails at the first write, not at the open.
+        fail(backupErrorText(rc, QStringLiteral("文件夹：") + nativeFolder(m_settings.folder)));
         return false;
     }
     return true;
@@ -280,23 +319,60 @@ bool AutoBackup::begin(const QDateTime& now)
 
 bool AutoBackup::start(const QDateTime& now)
 {
-    if (m_backup || m_checker)
+    if (isRunning())
         return true;
-    if (!begin(now))
+    if (!prepare(now))
         return false;
-    m_timer.start();
+    const QString path = m_temporary;
+    m_worker = QThread::create([this, path] { m_workerResult = openCopy(path, &m_copy); });
+    m_phase = Phase::Opening;
+    connect(m_worker, &QThread::finished, this, &AutoBackup::workerFinished);
+    m_worker->start();
     return true;
 }
 
 bool AutoBackup::runToEnd(const QDateTime& now)
 {
     m_timer.stop();
-    if (waitForCheck())
-        return m_ok;
-    if (!m_backup && !begin(now))
-        return false;
+    if (m_worker) {
+        m_worker->wait();
+        const Phase phase = takeWorker();
+        if (phase == Phase::Checking) {
+            conclude(m_finished);
+            return m_ok;
+        }
+        if (!attach(m_workerResult))
+            return false;
+    } else if (!m_backup) {
+        if (!prepare(now))
+            return false;
+        if (!attach(openCopy(m_temporary, &m_copy)))
+            return false;
+    }
     while (step()) { }
     return m_ok;
+}
+
+AutoBackup::Phase AutoBackup::takeWorker()
+{
+    const Phase phase = m_phase;
+    delete m_worker;
+    m_worker = nullptr;
+    m_phase = Phase::None;
+    return phase;
+}
+
+void AutoBackup::workerFinished()
+{
+    // runToEnd() may have taken the result first.
+    if (!m_worker)
+        return;
+    m_worker->wait();
+    const Phase phase = takeWorker();
+    if (phase == Phase::Checking)
+        conclude(m_finished);
+    else if (attach(m_workerResult))
+        m_timer.start();
 }
 
 bool AutoBackup::step()
@@ -312,7 +388,17 @@ bool AutoBackup::step()
     QElapsedTimer timer;
     timer.start();
     const int rc = sqlite3_backup_step(m_backup, m_pagesPerStep);
-    m_longestStepNs = std::max(m_longestStepNs, timer.nsecsElapsed());
+    // The copy goes to the disk as it is written: left to pile up in memory,
+    // hundreds of megabytes of it would make the kernel hold some later step
+    // while it catches up.
+    m_pagesSinceFlush += m_pagesPerStep;
+    if (m_copyFd >= 0 && m_pagesSinceFlush >= kPagesPerFlush) {
+        ::sync_file_range(m_copyFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_pagesSinceFlush = 0;
+    }
+    const qint64 took = timer.nsecsElapsed();
+    m_longestStepNs = std::max(m_longestStepNs, took);
+    m_stepNs.push_back(took);
     ++m_steps;
     if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         return true;
@@ -320,6 +406,9 @@ bool AutoBackup::step()
         fail(backupErrorText(rc, QStringLiteral("文件夹：") + nativeFolder(m_settings.folder)));
         return false;
     }
+    if (m_copyFd >= 0)
+        ::close(m_copyFd);
+    m_copyFd = -1;
     const int finished = sqlite3_backup_finish(m_backup);
     m_backup = nullptr;
     const int closed = sqlite3_close(m_copy);
@@ -338,51 +427,51 @@ bool AutoBackup::step()
 void AutoBackup::check()
 {
     if (!m_timer.isActive()) {
-        conclude(passesIntegrityCheck(m_temporary));
+        conclude(finishCopy(m_temporary, m_settings, m_started));
         return;
     }
     m_timer.stop();
-    const QString path = m_temporary;
-    m_checker = QThread::create([this, path] { m_checkPassed = passesIntegrityCheck(path); });
-    connect(m_checker, &QThread::finished, this, [this] {
-        if (!m_checker)
-            return;
-        m_checker->wait();
-        delete m_checker;
-        m_checker = nullptr;
-        conclude(m_checkPassed);
+    m_worker = QThread::create([this, path = m_temporary, settings = m_settings, taken = m_started] {
+        m_finished = finishCopy(path, settings, taken);
     });
-    m_checker->start();
+    m_phase = Phase::Checking;
+    connect(m_worker, &QThread::finished, this, &AutoBackup::workerFinished);
+    m_worker->start();
 }
 
-bool AutoBackup::waitForCheck()
+// The end of a checked copy: renamed to its name, and the oldest backups
+// beyond the kept number removed. Deleting a file of hundreds of megabytes
+// takes a while, so this runs with the check, off the sales window's thread.
+AutoBackup::Outcome AutoBackup::finishCopy(
+    const QString& temporary, const BackupSettings& settings, const QDateTime& taken)
 {
-    if (!m_checker)
-        return false;
-    m_checker->wait();
-    delete m_checker;
-    m_checker = nullptr;
-    conclude(m_checkPassed);
-    return true;
-}
-
-void AutoBackup::conclude(bool sound)
-{
-    if (!sound) {
-        fail(QStringLiteral("备份失败：备份文件检查不通过！"));
-        return;
+    Outcome outcome;
+    if (!passesIntegrityCheck(temporary)) {
+        outcome.error = QStringLiteral("备份失败：备份文件检查不通过！");
+        return outcome;
     }
-    const QDir folder(m_settings.folder);
+    const QDir folder(settings.folder);
     QString target;
     for (int sequence = 1; target.isEmpty() || QFileInfo::exists(target); ++sequence)
-        target = folder.filePath(Backups::fileName(m_started, sequence));
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        fail(QStringLiteral("备份失败：备份文件夹不能写入！\r\n文件夹：") + nativeFolder(m_settings.folder));
-        return;
+        target = folder.filePath(Backups::fileName(taken, sequence));
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        outcome.error
+            = QStringLiteral("备份失败：备份文件夹不能写入！\r\n文件夹：") + nativeFolder(settings.folder);
+        return outcome;
     }
     syncFolder(folder.absolutePath());
-    m_target = target;
-    Backups::prune(m_settings.folder, m_settings.keep);
+    Backups::prune(settings.folder, settings.keep);
+    outcome.target = target;
+    return outcome;
+}
+
+void AutoBackup::conclude(const Outcome& outcome)
+{
+    if (outcome.target.isEmpty()) {
+        fail(outcome.error);
+        return;
+    }
+    m_target = outcome.target;
     m_elapsedMs = m_clock.elapsed();
     m_done = true;
     m_ok = true;
@@ -402,6 +491,9 @@ void AutoBackup::fail(const QString& error)
 
 void AutoBackup::release()
 {
+    if (m_copyFd >= 0)
+        ::close(m_copyFd);
+    m_copyFd = -1;
     if (m_backup)
         sqlite3_backup_finish(m_backup);
     m_backup = nullptr;

@@ -86,7 +86,7 @@ public:
     // Takes the whole copy now, or finishes the one under way, without
     // returning to the event loop.
     bool runToEnd(const QDateTime& now);
-    bool isRunning() const { return m_backup != nullptr || m_checker != nullptr; }
+    bool isRunning() const { return m_backup != nullptr || m_worker != nullptr; }
 
     // The message for the user when the backup failed ("备份失败：……").
     QString error() const { return m_error; }
@@ -96,37 +96,55 @@ public:
     qint64 longestStepNs() const { return m_longestStepNs; }
     qint64 elapsedMs() const { return m_elapsedMs; }
     int steps() const { return m_steps; }
+    const QVector<qint64>& stepTimesNs() const { return m_stepNs; }
 
 signals:
     void finished(bool ok);
 
 private:
-    bool begin(const QDateTime& now);
+    // What the worker thread is doing: making the copy's file, or checking it.
+    enum class Phase { None, Opening, Checking };
+
+    bool prepare(const QDateTime& now);
+    static int openCopy(const QString& path, sqlite3** copy);
+    bool attach(int openResult);
+    void workerFinished();
+    Phase takeWorker();
     // One step: true while more remain.
     bool step();
     void check();
-    bool waitForCheck();
-    void conclude(bool sound);
+    struct Outcome {
+        QString target; // empty when it failed
+        QString error;
+    };
+    static Outcome finishCopy(
+        const QString& temporary, const BackupSettings& settings, const QDateTime& taken);
+    void conclude(const Outcome& outcome);
     void fail(const QString& error);
     void release();
 
     Database& m_db;
     BackupSettings m_settings;
-    int m_pagesPerStep = 128;
+    int m_pagesPerStep = 64; // about 1.5 ms a step on a 2-core till
     QTimer m_timer;
     QDateTime m_started;
     QElapsedTimer m_clock;
     sqlite3* m_source = nullptr;
     sqlite3* m_copy = nullptr;
+    int m_copyFd = -1; // the copy's file, to push its pages to the disk
+    int m_pagesSinceFlush = 0;
     sqlite3_backup* m_backup = nullptr;
-    QThread* m_checker = nullptr;
-    bool m_checkPassed = false;
+    QThread* m_worker = nullptr;
+    Phase m_phase = Phase::None;
+    int m_workerResult = 0;
+    Outcome m_finished;
     QString m_temporary;
     QString m_target;
     QString m_error;
     bool m_done = false;
     bool m_ok = false;
     qint64 m_longestStepNs = 0;
+    QVector<qint64> m_stepNs;
     qint64 m_elapsedMs = 0;
     int m_steps = 0;
 };

@@ -218,7 +218,7 @@ TEST_F(AutoBackupTest, AFolderThatCannotBeWrittenIsReported)
     for (const Case& c : cases) {
         settings.folder = c.folder;
         AutoBackup backup(db, settings);
-        EXPECT_FALSE(backup.start(kNoon));
+        EXPECT_FALSE(backup.runToEnd(kNoon));
         EXPECT_TRUE(backup.error().startsWith(c.message)) << backup.error().toStdString();
     }
     EXPECT_EQ(digest(db.path()), live);
