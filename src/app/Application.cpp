@@ -2,6 +2,7 @@
 
 #include "app/LoginWindow.h"
 #include "app/SalesWindow.h"
+#include "app/TillSetup.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Prompter.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QThread>
 #include <QTranslator>
 #include <sqlite3.h>
 
@@ -52,6 +54,9 @@ Application::~Application()
     m_sales.reset();
     m_login.reset();
     m_backup.reset();
+    if (m_serverBackup)
+        m_serverBackup->wait();
+    m_serverBackup.reset();
     m_db->close();
 }
 
@@ -99,8 +104,11 @@ void Application::restart()
 
 void Application::backUpIfFirstStartOfDay()
 {
-    // The server's data is backed up by the server's own means for now.
-    if (m_db != &m_file || !m_file.isOpen())
+    if (m_db == &m_server) {
+        backUpServerInBackground();
+        return;
+    }
+    if (!m_file.isOpen())
         return;
     const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_file));
     const QDateTime now = m_clock.now();
@@ -124,7 +132,11 @@ void Application::backUpIfFirstStartOfDay()
 // the one this run took.
 void Application::backUpAtClose()
 {
-    if (m_db != &m_file || !m_file.isOpen())
+    if (m_db == &m_server) {
+        backUpServerAtClose();
+        return;
+    }
+    if (!m_file.isOpen())
         return;
     if (m_backup && m_backup->isRunning()) {
         m_backup->runToEnd(m_clock.now());
@@ -139,6 +151,46 @@ void Application::backUpAtClose()
         m_changesAtBackup = changes;
     else
         m_prompter.message(m_backup->error(), Prompter::defaultTitle(), Prompter::Icon::Warning, nullptr);
+}
+
+// The server's data is read through a connection of the backup's own, on
+// another thread: the till sells on meanwhile.
+void Application::backUpServerInBackground()
+{
+    const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_server));
+    const QDateTime now = m_clock.now();
+    if (Backups::takenOn(settings.folder, now.date()))
+        return;
+    const QString conninfo = TillSetup::read(m_options.dataDir, m_options.server).server;
+    m_serverBackup.reset(QThread::create(
+        [this, conninfo, settings, now] { m_serverBackupOutcome = backUpServer(conninfo, settings, now); }));
+    QObject::connect(m_serverBackup.get(), &QThread::finished, m_serverBackup.get(), [this] {
+        if (!m_serverBackupOutcome.ok && !m_ended)
+            m_prompter.message(
+                m_serverBackupOutcome.error, Prompter::defaultTitle(), Prompter::Icon::Warning, nullptr);
+    });
+    m_serverBackup->start();
+}
+
+// At the close the backup is taken whole before the program ends; one still
+// running from the start is waited for instead.
+void Application::backUpServerAtClose()
+{
+    if (m_serverBackup && m_serverBackup->isRunning()) {
+        m_serverBackup->wait();
+        return;
+    }
+    const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_server));
+    m_serverBackupOutcome
+        = backUpServer(TillSetup::read(m_options.dataDir, m_options.server).server, settings, m_clock.now());
+    if (!m_serverBackupOutcome.ok)
+        m_prompter.message(
+            m_serverBackupOutcome.error, Prompter::defaultTitle(), Prompter::Icon::Warning, nullptr);
+}
+
+bool Application::isBackingUp() const
+{
+    return (m_backup && m_backup->isRunning()) || (m_serverBackup && m_serverBackup->isRunning());
 }
 
 void Application::end()
