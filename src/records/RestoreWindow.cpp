@@ -80,24 +80,23 @@ void RestoreWindow::restoreOtherFile()
 
 void RestoreWindow::restore(const QString& path)
 {
-    auto* file = dynamic_cast<Database*>(&m_services.db);
-    if (!file) {
-        m_services.prompter.info(QStringLiteral("恢复失败：服务器上的数据不能在这里恢复！"), this);
-        return;
-    }
     if (!m_services.prompter.askYesNo(
             QStringLiteral("确定要用这份数据替换当前的数据吗？\r\n%1\r\n当前的数据会先另存为一份备份。")
                 .arg(QDir::toNativeSeparators(path)),
             QStringLiteral("提示"), Prompter::Icon::Question, this, Prompter::Default::No))
         return;
-    const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(*file));
-    const RestoreOutcome outcome = restoreDatabase(*file, path, settings, m_services.clock.now());
+    const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_services.db));
+    auto* file = dynamic_cast<Database*>(&m_services.db);
+    const RestoreOutcome outcome = file
+        ? restoreDatabase(*file, path, settings, m_services.clock.now())
+        : restoreServer(m_services.db, path, settings, m_services.clock.now());
     if (!outcome.restored) {
         m_services.prompter.message(outcome.message, Prompter::defaultTitle(), Prompter::Icon::Error, this);
         fillList();
         return;
     }
-    // The connection is closed now: the program starts anew on the restored file.
+    // The program starts anew on the restored data (the file's connection is
+    // closed by now).
     m_services.prompter.info(outcome.message, this);
     accept();
     if (m_restart)

@@ -2,7 +2,10 @@
 
 #include "store/AutoBackup.h"
 #include "store/Database.h"
+#include "store/Schema.h"
+#include "store/ServerReset.h"
 #include "store/TemporaryFiles.h"
+#include "store/Transfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +121,46 @@ RestoreOutcome restoreDatabase(
     outcome.restored = true;
     outcome.message = QStringLiteral("恢复完成！");
     outcome.keptBackup = keep.target();
+    return outcome;
+}
+
+RestoreOutcome restoreServer(
+    Connection& server, const QString& chosen, const BackupSettings& settings, const QDateTime& now)
+{
+    if (!QFileInfo(chosen).isFile())
+        return refuse(QStringLiteral("恢复失败：找不到备份文件！"));
+    const Backups::Summary summary = Backups::inspect(chosen, true);
+    if (!summary.opens || !summary.sound)
+        return refuse(QStringLiteral("恢复失败：备份文件已损坏，或不是本程序的数据！"));
+    Database file;
+    if (!file.open(chosen, QString::fromLatin1(kDatabasePassword)))
+        return refuse(QStringLiteral("恢复失败：备份文件已损坏，或不是本程序的数据！"));
+    if (!QDir().mkpath(settings.folder))
+        return refuse(QStringLiteral("恢复失败：无法创建备份文件夹！"));
+    QString kept;
+    for (int sequence = 1; kept.isEmpty() || QFileInfo::exists(kept); ++sequence)
+        kept = QDir(settings.folder).filePath(Backups::fileName(now, sequence));
+
+    // The backup of the current data is taken under the same lock as the
+    // replacement: no sale can come in between and be lost.
+    ServerReset reset(server);
+    Transfer::Counts counts;
+    QString error;
+    if (!reset.lock() || !reset.backUp(kept))
+        return refuse(QStringLiteral("恢复失败：当前数据没能备份，没有恢复。"));
+    const bool replaced
+        = server.exec(QStringLiteral("TRUNCATE ") + Schema::tableNames().join(QStringLiteral(", ")))
+        && Transfer::copyRows(file, server, counts, &error) && reset.commit();
+    if (!replaced) {
+        // The rollback leaves the server as it was; the backup just written is
+        // a good copy of that data and stays.
+        return refuse(QStringLiteral("恢复失败：") + (error.isEmpty() ? server.lastError() : error));
+    }
+    Backups::prune(settings.folder, settings.keep);
+    RestoreOutcome outcome;
+    outcome.restored = true;
+    outcome.message = QStringLiteral("恢复完成！");
+    outcome.keptBackup = kept;
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 
 namespace tillora {
 
+class Connection;
 class Database;
 struct BackupSettings;
 
@@ -22,5 +23,13 @@ struct RestoreOutcome {
 
 RestoreOutcome restoreDatabase(
     Database& live, const QString& chosen, const BackupSettings& settings, const QDateTime& now);
+
+// The same for the shop's data on the server, through the import's copy: the
+// chosen file is checked, then in one transaction that keeps every till from
+// saving, the server's current data is written to one more backup, all rows
+// are replaced by the file's (with their IDs) and the transaction commits. A
+// refused or failed restore leaves the server's data as it was.
+RestoreOutcome restoreServer(
+    Connection& server, const QString& chosen, const BackupSettings& settings, const QDateTime& now);
 
 } // namespace tillora

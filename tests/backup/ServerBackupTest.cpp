@@ -2,6 +2,7 @@
 
 #include "app/SalesWindow.h"
 #include "store/AutoBackup.h"
+#include "store/BackupRestore.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
 #include "support/AppHarness.h"
@@ -119,4 +120,37 @@ TEST_F(ServerBackupTest, TheTillTakesTheDailyBackupOfTheServer)
     EXPECT_EQ(Backups::list(backups).size(), 2);
     for (const auto& text : h.prompter.texts())
         EXPECT_FALSE(text.startsWith(QStringLiteral("备份失败"))) << text.toStdString();
+}
+
+TEST_F(ServerBackupTest, ARestoreReplacesTheServersRowsAfterKeepingThem)
+{
+    const ServerBackupOutcome taken = backUpServer(pg.conninfo(), settings, kEvening);
+    ASSERT_TRUE(taken.ok) << taken.error.toStdString();
+    const qint64 inBackup = serverCount(QStringLiteral("销售记录"));
+    ASSERT_TRUE(server.exec(
+        QStringLiteral("INSERT INTO 销售记录 (销售票号, 收银员) VALUES ('9999999999999', '小王')")));
+
+    // A damaged file is refused before anything on the server changes.
+    const QString damaged = folder.filePath(QStringLiteral("坏的.mdb"));
+    {
+        QFile source(taken.target);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(source.readAll().left(4096 * 2));
+    }
+    RestoreOutcome outcome = restoreServer(server, damaged, settings, kEvening.addSecs(60));
+    EXPECT_FALSE(outcome.restored);
+    EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("恢复失败："))) << outcome.message.toStdString();
+    EXPECT_EQ(serverCount(QStringLiteral("销售记录")), inBackup + 1);
+    EXPECT_EQ(Backups::list(settings.folder).size(), 1);
+
+    outcome = restoreServer(server, taken.target, settings, kEvening.addSecs(120));
+    ASSERT_TRUE(outcome.restored) << outcome.message.toStdString();
+    EXPECT_EQ(serverCount(QStringLiteral("销售记录")), inBackup);
+    EXPECT_EQ(Backups::inspect(outcome.keptBackup, true).sales, inBackup + 1);
+    // The next sale gets an ID of its own after the restored ones.
+    EXPECT_TRUE(server.exec(
+        QStringLiteral("INSERT INTO 销售记录 (销售票号, 收银员) VALUES ('8888888888888', 'admin')")))
+        << server.lastError().toStdString();
 }
