@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QProgressDialog>
 #include <QThread>
 #include <QTranslator>
 #include <sqlite3.h>
@@ -138,8 +139,17 @@ void Application::backUpAtClose()
     }
     if (!m_file.isOpen())
         return;
+    // A large file takes some seconds: a short progress shows why the window
+    // has not gone yet.
+    QProgressDialog progress(QStringLiteral("正在备份数据……"), QString(), 0, 100, m_sales.get());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setCancelButton(nullptr);
+    const auto showProgress = [&progress](int percent) { progress.setValue(percent); };
     if (m_backup && m_backup->isRunning()) {
+        m_backup->setProgress(showProgress);
         m_backup->runToEnd(m_clock.now());
+        m_backup->setProgress({});
         return;
     }
     const qint64 changes = sqlite3_total_changes(m_file.handle());
@@ -147,7 +157,11 @@ void Application::backUpAtClose()
         return;
     m_backup
         = std::make_unique<AutoBackup>(m_file, BackupSettings::read(BackupSettings::settingsFile(m_file)));
-    if (m_backup->runToEnd(m_clock.now()))
+    m_backup->setProgress(showProgress);
+    const bool taken = m_backup->runToEnd(m_clock.now());
+    m_backup->setProgress({});
+    progress.reset();
+    if (taken)
         m_changesAtBackup = changes;
     else
         m_prompter.message(m_backup->error(), Prompter::defaultTitle(), Prompter::Icon::Warning, nullptr);

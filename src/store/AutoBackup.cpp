@@ -349,7 +349,14 @@ bool AutoBackup::runToEnd(const QDateTime& now)
         if (!attach(openCopy(m_temporary, &m_copy)))
             return false;
     }
-    while (step()) { }
+    while (step()) {
+        if (m_progress && m_backup) {
+            const int total = sqlite3_backup_pagecount(m_backup);
+            const int left = sqlite3_backup_remaining(m_backup);
+            if (total > 0)
+                m_progress(int(qint64(total - left) * 100 / total));
+        }
+    }
     return m_ok;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+#include <functional>
 
 class QThread;
 
@@ -86,6 +87,8 @@ public:
     // Takes the whole copy now, or finishes the one under way, without
     // returning to the event loop.
     bool runToEnd(const QDateTime& now);
+    // Told the share copied so far, in percent, after each step of runToEnd().
+    void setProgress(std::function<void(int percent)> progress) { m_progress = std::move(progress); }
     bool isRunning() const { return m_backup != nullptr || m_worker != nullptr; }
 
     // The message for the user when the backup failed ("备份失败：……").
@@ -125,6 +128,7 @@ private:
 
     Database& m_db;
     BackupSettings m_settings;
+    std::function<void(int)> m_progress;
     int m_pagesPerStep = 64; // about 1.5 ms a step on a 2-core till
     QTimer m_timer;
     QDateTime m_started;
