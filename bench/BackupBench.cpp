@@ -45,6 +45,7 @@ bool fillDatabase(tillora::Database& db)
 struct Run {
     bool ok = false;
     double longestStepMs = 0;
+    double longestStepCpuMs = 0;
     Summary step;
     double longestStallMs = 0; // the longest the event loop waited, steps and all
     double wholeMs = 0;
@@ -80,6 +81,7 @@ Run backUp(tillora::Database& db, const QString& folder, int pages)
     run.wholeMs = double(whole.nsecsElapsed()) / 1e6;
     run.longestStepMs = double(backup.longestStepNs()) / 1e6;
     run.steps = backup.steps();
+    run.longestStepCpuMs = double(backup.longestStepCpuNs()) / 1e6;
     std::vector<double> steps;
     for (const qint64 ns : backup.stepTimesNs())
         steps.push_back(double(ns) / 1e6);
@@ -123,9 +125,24 @@ void runBackup()
     for (const int pages : { 64, 128, 256 }) {
         const Run run = backUp(db, QDir(dir.path()).filePath(QStringLiteral("备份")), pages);
         std::printf("  %3d pages a step: %5d steps, step median %5.2f ms p99 %5.2f ms longest %6.2f ms "
-                    "(target: under 16 ms); longest wait of the window %6.2f ms; whole backup %5.1f s\n",
-            pages, run.steps, run.step.median, run.step.p99, run.longestStepMs, run.longestStallMs,
-            run.wholeMs / 1e3);
+                    "(processor time of the costliest step %5.2f ms; target: under 16 ms); "
+                    "longest wait of the window %6.2f ms; whole backup %5.1f s\n",
+            pages, run.steps, run.step.median, run.step.p99, run.longestStepMs, run.longestStepCpuMs,
+            run.longestStallMs, run.wholeMs / 1e3);
+    }
+    // What the restore window pays for each backup it lists, and the check a
+    // restore makes of the chosen file.
+    const auto entries = tillora::Backups::list(QDir(dir.path()).filePath(QStringLiteral("备份")));
+    if (!entries.isEmpty()) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto listed = tillora::Backups::inspect(entries.front().path, false);
+        const double listMs = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        const auto checked = tillora::Backups::inspect(entries.front().path, true);
+        std::printf("  one backup listed (%lld sales) in %.0f ms; checked for a restore in %.1f s (%s)\n",
+            static_cast<long long>(listed.sales), listMs, double(timer.nsecsElapsed()) / 1e9,
+            checked.sound ? "sound" : "NOT sound");
     }
 }
 

@@ -13,8 +13,10 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tillora {
@@ -28,6 +30,15 @@ constexpr int kPagesPerFlush = 2048;
 QString nativeFolder(const QString& folder)
 {
     return QDir::toNativeSeparators(QDir(folder).absolutePath());
+}
+
+// The processor time this thread has used: what a step costs by itself, apart
+// from the time it waited for the disk or for another process.
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void removeWithJournal(const QString& path)
@@ -242,6 +253,7 @@ AutoBackup::~AutoBackup()
         release();
         removeWithJournal(m_temporary);
     }
+    closeCopyFile();
 }
 
 bool AutoBackup::prepare(const QDateTime& now)
@@ -253,6 +265,7 @@ bool AutoBackup::prepare(const QDateTime& now)
     m_ok = false;
     m_steps = 0;
     m_longestStepNs = 0;
+    m_longestStepCpuNs = 0;
     m_stepNs.clear();
     m_started = now;
     m_clock.start();
@@ -394,16 +407,25 @@ bool AutoBackup::step()
     }
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpuBefore = threadCpuNs();
     const int rc = sqlite3_backup_step(m_backup, m_pagesPerStep);
     // The copy goes to the disk as it is written: left to pile up in memory,
     // hundreds of megabytes of it would make the kernel hold some later step
-    // while it catches up.
+    // while it catches up. Starting the write-out costs the kernel some
+    // milliseconds of its own, so a helper thread asks for it.
     m_pagesSinceFlush += m_pagesPerStep;
-    if (m_copyFd >= 0 && m_pagesSinceFlush >= kPagesPerFlush) {
-        ::sync_file_range(m_copyFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (m_copyFd >= 0 && m_pagesSinceFlush >= kPagesPerFlush && !m_flushing.load()) {
+        if (m_flusher.joinable())
+            m_flusher.join();
+        m_flushing = true;
+        m_flusher = std::thread([this, fd = m_copyFd] {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            m_flushing = false;
+        });
         m_pagesSinceFlush = 0;
     }
     const qint64 took = timer.nsecsElapsed();
+    m_longestStepCpuNs = std::max(m_longestStepCpuNs, threadCpuNs() - cpuBefore);
     m_longestStepNs = std::max(m_longestStepNs, took);
     m_stepNs.push_back(took);
     ++m_steps;
@@ -413,9 +435,7 @@ bool AutoBackup::step()
         fail(backupErrorText(rc, QStringLiteral("文件夹：") + nativeFolder(m_settings.folder)));
         return false;
     }
-    if (m_copyFd >= 0)
-        ::close(m_copyFd);
-    m_copyFd = -1;
+    closeCopyFile();
     const int finished = sqlite3_backup_finish(m_backup);
     m_backup = nullptr;
     const int closed = sqlite3_close(m_copy);
@@ -496,11 +516,18 @@ void AutoBackup::fail(const QString& error)
     emit finished(false);
 }
 
-void AutoBackup::release()
+void AutoBackup::closeCopyFile()
 {
+    if (m_flusher.joinable())
+        m_flusher.join();
     if (m_copyFd >= 0)
         ::close(m_copyFd);
     m_copyFd = -1;
+}
+
+void AutoBackup::release()
+{
+    closeCopyFile();
     if (m_backup)
         sqlite3_backup_finish(m_backup);
     m_backup = nullptr;

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 class QThread;
 
@@ -97,6 +99,8 @@ public:
     QString target() const { return m_target; }
     // The longest time one step kept the caller waiting, and the whole copy's.
     qint64 longestStepNs() const { return m_longestStepNs; }
+    // The most processor time one step used.
+    qint64 longestStepCpuNs() const { return m_longestStepCpuNs; }
     qint64 elapsedMs() const { return m_elapsedMs; }
     int steps() const { return m_steps; }
     const QVector<qint64>& stepTimesNs() const { return m_stepNs; }
@@ -125,6 +129,7 @@ private:
     void conclude(const Outcome& outcome);
     void fail(const QString& error);
     void release();
+    void closeCopyFile();
 
     Database& m_db;
     BackupSettings m_settings;
@@ -137,6 +142,8 @@ private:
     sqlite3* m_copy = nullptr;
     int m_copyFd = -1; // the copy's file, to push its pages to the disk
     int m_pagesSinceFlush = 0;
+    std::thread m_flusher;
+    std::atomic<bool> m_flushing { false };
     sqlite3_backup* m_backup = nullptr;
     QThread* m_worker = nullptr;
     Phase m_phase = Phase::None;
@@ -148,6 +155,7 @@ private:
     bool m_done = false;
     bool m_ok = false;
     qint64 m_longestStepNs = 0;
+    qint64 m_longestStepCpuNs = 0;
     QVector<qint64> m_stepNs;
     qint64 m_elapsedMs = 0;
     int m_steps = 0;
