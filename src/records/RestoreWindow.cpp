@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 namespace tillora {
 
@@ -27,9 +28,9 @@ RestoreWindow::RestoreWindow(Services services, std::function<void()> restart, Q
     m_ui->setupUi(this);
     setFixedSize(size());
     QTreeWidget* list = m_ui->列表_备份;
-    list->setColumnWidth(0, 132);
-    list->setColumnWidth(1, 62);
-    list->setColumnWidth(2, 132);
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 64);
+    list->setColumnWidth(2, 150);
     connect(m_ui->按钮_恢复, &QPushButton::clicked, this, &RestoreWindow::restoreChosen);
     connect(m_ui->按钮_选择文件, &QPushButton::clicked, this, &RestoreWindow::restoreOtherFile);
     connect(m_ui->按钮_关闭, &QPushButton::clicked, this, &QDialog::reject);
@@ -37,24 +38,72 @@ RestoreWindow::RestoreWindow(Services services, std::function<void()> restart, Q
     fillList();
 }
 
-RestoreWindow::~RestoreWindow() = default;
+RestoreWindow::~RestoreWindow()
+{
+    stopListing();
+}
 
+// Reading a backup's counts means opening it with the password, which takes a
+// good part of a second for a large file: the rows come in one by one from a
+// thread of their own, and the window can be used meanwhile.
 void RestoreWindow::fillList()
 {
+    stopListing();
     m_folder = BackupSettings::read(BackupSettings::settingsFile(m_services.db)).folder;
     m_ui->标签_文件夹->setText(QStringLiteral("备份文件夹：") + QDir::toNativeSeparators(m_folder));
     QTreeWidget* list = m_ui->列表_备份;
     list->clear();
+    QStringList paths;
     for (const Backups::Entry& entry : Backups::list(m_folder)) {
-        // Listing reads only the counts; the whole check comes with the restore.
-        const Backups::Summary summary = Backups::inspect(entry.path, false);
         auto* item = new QTreeWidgetItem(list);
         item->setText(0, entry.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        item->setText(1, summary.opens ? QString::number(summary.sales) : QStringLiteral("损坏"));
-        item->setText(2, summary.opens ? summary.newestSale : QString());
+        item->setText(1, QStringLiteral("…"));
         item->setText(3, QFileInfo(entry.path).fileName());
         item->setData(0, kPathRole, entry.path);
+        paths << entry.path;
     }
+    if (paths.isEmpty())
+        return;
+    m_stopListing = false;
+    m_lister.reset(QThread::create([this, paths] {
+        for (int row = 0; row < paths.size() && !m_stopListing; ++row) {
+            // Listing reads only the counts; the whole check comes with the restore.
+            const Backups::Summary summary = Backups::inspect(paths.at(row), false);
+            QMetaObject::invokeMethod(
+                this, [this, row, summary] { showSummary(row, summary); }, Qt::QueuedConnection);
+        }
+    }));
+    m_lister->start();
+}
+
+void RestoreWindow::showSummary(int row, const Backups::Summary& summary)
+{
+    QTreeWidgetItem* item = m_ui->列表_备份->topLevelItem(row);
+    if (!item)
+        return;
+    item->setText(1, summary.opens ? QString::number(summary.sales) : QStringLiteral("损坏"));
+    item->setText(2, summary.opens ? summary.newestSale : QString());
+}
+
+bool RestoreWindow::isListing() const
+{
+    if (m_lister && m_lister->isRunning())
+        return true;
+    const QTreeWidget* list = m_ui->列表_备份;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        if (list->topLevelItem(row)->text(1) == QStringLiteral("…"))
+            return true;
+    }
+    return false;
+}
+
+void RestoreWindow::stopListing()
+{
+    if (!m_lister)
+        return;
+    m_stopListing = true;
+    m_lister->wait();
+    m_lister.reset();
 }
 
 void RestoreWindow::restoreChosen()
@@ -85,6 +134,8 @@ void RestoreWindow::restore(const QString& path)
                 .arg(QDir::toNativeSeparators(path)),
             QStringLiteral("提示"), Prompter::Icon::Question, this, Prompter::Default::No))
         return;
+    // The file being restored may be one the list is still reading.
+    stopListing();
     const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_services.db));
     auto* file = dynamic_cast<Database*>(&m_services.db);
     const RestoreOutcome outcome = file

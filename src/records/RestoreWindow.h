@@ -1,9 +1,12 @@
 #pragma once
 
+#include "store/AutoBackup.h"
 #include "widgets/Services.h"
 
 #include <QDialog>
 #include <QString>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -31,12 +34,19 @@ public:
     // Asks for a file, then restores it.
     void restoreOtherFile();
     void restore(const QString& path);
+    // True while the counts of some listed backup are still being read.
+    bool isListing() const;
 
 private:
+    void showSummary(int row, const Backups::Summary& summary);
+    void stopListing();
+
     std::unique_ptr<Ui::RestoreWindow> m_ui;
     Services m_services;
     std::function<void()> m_restart;
     QString m_folder;
+    std::unique_ptr<QThread> m_lister;
+    std::atomic<bool> m_stopListing { false };
 };
 
 } // namespace tillora

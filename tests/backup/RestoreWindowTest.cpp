@@ -72,9 +72,12 @@ protected:
     }
     std::unique_ptr<RestoreWindow> makeWindow()
     {
-        return std::make_unique<RestoreWindow>(
+        auto w = std::make_unique<RestoreWindow>(
             Services { h.app->database(), h.prompter, h.clock, h.shell, h.app->session() },
             [this] { ++restarts; }, &window());
+        // The counts come in from a thread of the window's own.
+        EXPECT_TRUE(QTest::qWaitFor([&w] { return !w->isListing(); }, 30000));
+        return w;
     }
     qint64 salesInLiveFile()
     {
