@@ -339,7 +339,7 @@ bool AutoBackup::start(const QDateTime& now)
     const QString path = m_temporary;
     m_worker = QThread::create([this, path] { m_workerResult = openCopy(path, &m_copy); });
     m_phase = Phase::Opening;
-    connect(m_worker, &QThread::finished, this, &AutoBackup::workerFinished);
+    watchWorker();
     m_worker->start();
     return true;
 }
@@ -376,15 +376,27 @@ bool AutoBackup::runToEnd(const QDateTime& now)
 AutoBackup::Phase AutoBackup::takeWorker()
 {
     const Phase phase = m_phase;
+    ++m_workerGeneration;
     delete m_worker;
     m_worker = nullptr;
     m_phase = Phase::None;
     return phase;
 }
 
+// A worker's end arrives through the event loop, possibly after runToEnd()
+// has already waited for it and taken its result, or started another: only
+// the end of the current worker counts.
+void AutoBackup::watchWorker()
+{
+    const quint64 generation = ++m_workerGeneration;
+    connect(m_worker, &QThread::finished, this, [this, generation] {
+        if (generation == m_workerGeneration)
+            workerFinished();
+    });
+}
+
 void AutoBackup::workerFinished()
 {
-    // runToEnd() may have taken the result first.
     if (!m_worker)
         return;
     m_worker->wait();
@@ -462,7 +474,7 @@ void AutoBackup::check()
         m_finished = finishCopy(path, settings, taken);
     });
     m_phase = Phase::Checking;
-    connect(m_worker, &QThread::finished, this, &AutoBackup::workerFinished);
+    watchWorker();
     m_worker->start();
 }
 

@@ -115,6 +115,7 @@ private:
     bool prepare(const QDateTime& now);
     static int openCopy(const QString& path, sqlite3** copy);
     bool attach(int openResult);
+    void watchWorker();
     void workerFinished();
     Phase takeWorker();
     // One step: true while more remain.
@@ -147,6 +148,7 @@ private:
     sqlite3_backup* m_backup = nullptr;
     QThread* m_worker = nullptr;
     Phase m_phase = Phase::None;
+    quint64 m_workerGeneration = 0;
     int m_workerResult = 0;
     Outcome m_finished;
     QString m_temporary;
