@@ -236,3 +236,32 @@ TEST(DailyBackup, AFolderThatCannotBeMadeIsReportedAtTheStart)
         << texts.back().toStdString();
     EXPECT_NE(sales.h.app->salesWindow(), nullptr);
 }
+
+// The window closes before the day's first backup is done: the close finishes
+// that backup instead of leaving a partial copy or taking a second one.
+TEST(DailyBackup, ClosingDuringTheFirstBackupFinishesIt)
+{
+    AppHarness h;
+    {
+        const auto db = h.dir.connect();
+        ASSERT_TRUE(db->exec(QStringLiteral("UPDATE 配置文件 SET 直接登录 = '1', 用户登录 = 'admin'")));
+        ASSERT_TRUE(db->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                           "INSERT INTO 销售记录 (销售票号, 销售时间, 数量, 金额, 收银员, 备注) "
+                           "SELECT printf('%013d', i), '2026-12-12 10:00:00', '1', '2.5', 'admin', "
+                           "hex(randomblob(60)) FROM n")));
+    }
+    h.clock.time = QDateTime(QDate(2026, 12, 12), QTime(8, 0));
+    ASSERT_EQ(h.start(), -1);
+    ASSERT_TRUE(h.app->isBackingUp());
+    h.app->salesWindow()->close();
+    const QString folder = QDir(h.dir.path()).filePath(QStringLiteral("备份"));
+    const auto backups = Backups::list(folder);
+    ASSERT_EQ(backups.size(), 1);
+    const Backups::Summary summary = Backups::inspect(backups.front().path, true);
+    EXPECT_TRUE(summary.sound);
+    EXPECT_GT(summary.sales, 30000);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a partial copy is left";
+    for (const auto& text : h.prompter.texts())
+        EXPECT_FALSE(text.startsWith(QStringLiteral("备份失败"))) << text.toStdString();
+}
