@@ -1,4 +1,5 @@
 // Tillora's benchmark program: prints its figures; no timing is asserted in tests.
+#include "BackupBench.h"
 #include "MemoryBench.h"
 #include "RecordsBench.h"
 #include "SalesBench.h"
@@ -31,5 +32,7 @@ int main(int argc, char** argv)
         bench::runThermal();
     if (wanted("memory"))
         bench::runMemory();
+    if (wanted("backup"))
+        bench::runBackup();
     return 0;
 }

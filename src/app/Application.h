@@ -2,13 +2,16 @@
 
 #include "app/Startup.h"
 #include "store/Database.h"
+#include "store/ServerBackup.h"
 #include "store/ServerConnection.h"
 #include "store/Session.h"
 
+#include <QThread>
 #include <memory>
 
 namespace tillora {
 
+class AutoBackup;
 class Clock;
 class InstanceLock;
 class LoginWindow;
@@ -43,8 +46,19 @@ public:
     // True once the program has asked to be started anew (after a data reset).
     bool hasRestarted() const { return m_restarted; }
 
+    // The automatic backup under way or last taken in this run; null before.
+    AutoBackup* backup() { return m_backup.get(); }
+    // True while the day's backup (of the file or of the server) is under way.
+    bool isBackingUp() const;
+
 private:
     void openSalesWindow();
+    // The daily backup: taken in steps at the first start of a day, and
+    // whole when the sales window closes.
+    void backUpIfFirstStartOfDay();
+    void backUpAtClose();
+    void backUpServerInBackground();
+    void backUpServerAtClose();
     void end();
     void restart();
 
@@ -61,6 +75,12 @@ private:
     std::unique_ptr<InstanceLock> m_lock;
     std::unique_ptr<LoginWindow> m_login;
     std::unique_ptr<SalesWindow> m_sales;
+    std::unique_ptr<AutoBackup> m_backup;
+    std::unique_ptr<QThread> m_serverBackup;
+    ServerBackupOutcome m_serverBackupOutcome;
+    // The database's change counter when the last good backup of this run
+    // began: the same count at the close means the copy would be the same.
+    qint64 m_changesAtBackup = -1;
     bool m_ended = false;
     bool m_restarted = false;
 };

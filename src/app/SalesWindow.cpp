@@ -10,6 +10,7 @@
 #include "receipt/ReceiptPrinter.h"
 #include "records/RecordsWindow.h"
 #include "records/ReportWindow.h"
+#include "records/RestoreWindow.h"
 #include "sales/PaymentPanel.h"
 #include "sales/SaleEntryPanel.h"
 #include "sales/SaleStore.h"
@@ -159,6 +160,10 @@ void SalesWindow::connectMenus()
         if (m_services.session.isAdministrator())
             openReport();
     });
+    connect(m_ui->菜单_恢复数据, &QAction::triggered, this, [this] {
+        if (m_services.session.isAdministrator())
+            openRestore();
+    });
     connect(m_ui->菜单_打开钱箱, &QAction::triggered, this, [this] {
         if (m_services.session.isAdministrator())
             openCashDrawer();
@@ -232,6 +237,7 @@ void SalesWindow::applyRoleRestrictions()
     m_ui->按钮_仅保存小票->setEnabled(administrator);
     m_ui->菜单_打开钱箱->setEnabled(administrator);
     m_ui->菜单_销售报表->setEnabled(administrator);
+    m_ui->菜单_恢复数据->setEnabled(administrator);
 }
 
 void SalesWindow::fillCashierList()
@@ -336,6 +342,12 @@ void SalesWindow::openRecords()
 void SalesWindow::openReport()
 {
     ReportWindow window(m_services, m_printers, this);
+    window.exec();
+}
+
+void SalesWindow::openRestore()
+{
+    RestoreWindow window(m_services, m_onRestart, this);
     window.exec();
 }
 
@@ -591,6 +603,8 @@ void SalesWindow::closeEvent(QCloseEvent* event)
 {
     qApp->removeEventFilter(this);
     m_clockTimer.stop();
+    if (m_onClosing)
+        m_onClosing();
     m_services.db.close();
     event->accept();
     if (m_onClosed)

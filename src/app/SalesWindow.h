@@ -35,6 +35,8 @@ public:
     SalesWindow(Services services, Printers& printers, QWidget* parent = nullptr);
     ~SalesWindow() override;
 
+    // Called as the window closes, while the database is still open.
+    void setOnClosing(std::function<void()> callback) { m_onClosing = std::move(callback); }
     // Called once the window has closed and the database is closed: ends the program.
     void setOnClosed(std::function<void()> callback) { m_onClosed = std::move(callback); }
     // Called to start the program anew and end this copy (after a data reset).
@@ -64,6 +66,8 @@ public:
     // The modal windows opened by the menu 软件设置 and the buttons 付款方式 and 设置客户.
     void openSettings();
     void openRecords();
+    // The restore window; for the administrator only.
+    void openRestore();
     std::unique_ptr<SettingsWindow> createSettingsWindow();
     void openPaymentMethods();
     void openCustomers();
@@ -110,6 +114,7 @@ private:
     // box's number it was advanced from.
     QString m_saleNumber;
     QString m_saleNumberBase;
+    std::function<void()> m_onClosing;
     std::function<void()> m_onClosed;
     std::function<void()> m_onRestart;
 };

@@ -9,11 +9,15 @@
 #include "settings/PrinterWindow.h"
 #include "settings/ProductPage.h"
 #include "settings/UserPage.h"
+#include "store/AutoBackup.h"
 #include "store/Config.h"
 #include "store/Database.h"
 #include "store/Session.h"
 #include "ui_SettingsWindow.h"
 #include "widgets/WindowPlacement.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace tillora {
 
@@ -44,6 +48,7 @@ SettingsWindow::SettingsWindow(Services services, Printers& printers, SalesWindo
     m_users = new UserPage(*m_ui, services, this);
     connect(m_ui->按钮_保存, &QPushButton::clicked, this, &SettingsWindow::saveSettings);
     connect(m_ui->按钮_取消直接登录, &QPushButton::clicked, this, &SettingsWindow::cancelAutomaticLogin);
+    connect(m_ui->按钮_保存备份设置, &QPushButton::clicked, this, &SettingsWindow::saveBackupSettings);
     connect(m_ui->按钮5, &QPushButton::clicked, this, &SettingsWindow::openLogoWindow);
     connect(m_ui->按钮1, &QPushButton::clicked, this, &SettingsWindow::openNumberFormatWindow);
     connect(m_ui->按钮_选择打印机, &QPushButton::clicked, this, &SettingsWindow::openPrinterWindow);
@@ -61,6 +66,7 @@ void SettingsWindow::initialize()
 {
     Config config(m_services.db, m_services.prompter);
     applyRoleRestrictions();
+    loadBackupSettings();
     m_ui->编辑框_边距->setText(config.readDistanceText(QStringLiteral("纸张边距")));
     m_ui->编辑框_偏差->setText(config.readDistanceText(QStringLiteral("打印偏差")));
     OrderNumbers(m_services.db, m_services.prompter, m_services.clock)
@@ -80,6 +86,7 @@ void SettingsWindow::applyRoleRestrictions()
     if (m_services.session.isAdministrator())
         return;
     m_ui->高级选择夹1->setTabVisible(PrintPage, false);
+    m_ui->分组框_自动备份->setEnabled(false);
     m_ui->高级选择夹1->setCurrentIndex(ProductsPage);
     for (QPushButton* button : { m_ui->按钮_添加, m_ui->按钮_修改, m_ui->按钮_删除, m_ui->按钮_添加1,
              m_ui->按钮_修改1, m_ui->按钮_删除1 })
@@ -165,6 +172,42 @@ bool SettingsWindow::distancesInRange()
         }
     }
     return true;
+}
+
+// The backup settings belong to the till, not to the shop's data: they live in
+// tillora.conf, so that a restored backup does not move the backups.
+void SettingsWindow::loadBackupSettings()
+{
+    const QString file = BackupSettings::settingsFile(m_services.db);
+    const BackupSettings settings = BackupSettings::read(file);
+    const bool isDefault = QDir(settings.folder) == QDir(BackupSettings::defaultFolder(file));
+    m_ui->编辑框_备份文件夹->setText(isDefault ? QString() : QDir::toNativeSeparators(settings.folder));
+    m_ui->编辑框_备份文件夹->setToolTip(QDir::toNativeSeparators(settings.folder));
+    m_ui->数字框_保留份数->setValue(settings.keep);
+}
+
+// A folder that cannot be made or written is refused here, where the user can
+// still correct it, rather than at the next backup.
+void SettingsWindow::saveBackupSettings()
+{
+    if (!m_services.session.isAdministrator())
+        return;
+    const QString file = BackupSettings::settingsFile(m_services.db);
+    BackupSettings settings;
+    const QString typed = m_ui->编辑框_备份文件夹->text().trimmed();
+    settings.folder = typed.isEmpty()
+        ? BackupSettings::defaultFolder(file)
+        : QDir(QFileInfo(file).absolutePath()).absoluteFilePath(QDir::fromNativeSeparators(typed));
+    settings.keep = m_ui->数字框_保留份数->value();
+    if (!QDir().mkpath(settings.folder) || !QFileInfo(settings.folder).isWritable()) {
+        m_services.prompter.info(
+            QStringLiteral("备份文件夹不能写入！\r\n文件夹：") + QDir::toNativeSeparators(settings.folder),
+            this);
+        return;
+    }
+    m_services.prompter.info(
+        settings.write(file) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"), this);
+    loadBackupSettings();
 }
 
 void SettingsWindow::saveSettings()

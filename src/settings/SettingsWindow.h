@@ -40,6 +40,8 @@ public:
     UserPage& users() { return *m_users; }
 
     void saveSettings();
+    // The automatic backups' folder and kept number, in tillora.conf.
+    void saveBackupSettings();
     void cancelAutomaticLogin();
     void openLogoWindow();
     void openNumberFormatWindow();
@@ -48,6 +50,7 @@ public:
 private:
     void initialize();
     void applyRoleRestrictions();
+    void loadBackupSettings();
     void loadShopAndRemark();
     void connectPrintSwitches();
     void pageChanged(int index);

@@ -137,7 +137,9 @@ void Database::close()
     if (!m_db)
         return;
     finalizeStatements();
-    sqlite3_close(m_db);
+    // A backup still reading the file keeps the connection alive until it
+    // ends (store/AutoBackup.h); the plain close would fail and leave it open.
+    sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
