@@ -41,14 +41,6 @@ qint64 threadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-void removeWithJournal(const QString& path)
-{
-    if (path.isEmpty())
-        return;
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
 // The rename of a finished backup survives a power cut only once the folder
 // itself is written.
 void syncFolder(const QString& folder)
@@ -251,7 +243,7 @@ AutoBackup::~AutoBackup()
     // A copy that did not finish is no backup.
     if (!m_ok) {
         release();
-        removeWithJournal(m_temporary);
+        TemporaryFiles::removeWithJournal(m_temporary);
     }
     closeCopyFile();
 }
@@ -281,7 +273,7 @@ bool AutoBackup::prepare(const QDateTime& now)
     // Partial copies of a run that was killed while backing up.
     TemporaryFiles::removeLeftovers(folder);
     m_temporary = TemporaryFiles::besideTarget(QDir(folder).filePath(Backups::fileName(now)));
-    removeWithJournal(m_temporary);
+    TemporaryFiles::removeWithJournal(m_temporary);
     return true;
 }
 
@@ -521,7 +513,7 @@ void AutoBackup::fail(const QString& error)
 {
     m_error = error;
     release();
-    removeWithJournal(m_temporary);
+    TemporaryFiles::removeWithJournal(m_temporary);
     m_elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
     m_done = true;
     m_ok = false;

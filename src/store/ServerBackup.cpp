@@ -18,20 +18,6 @@ namespace tillora {
 
 namespace {
 
-void removeWithJournal(const QString& path)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
-bool sameCounts(const Transfer::Counts& a, const Transfer::Counts& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-        [](const Transfer::TableCount& x, const Transfer::TableCount& y) {
-            return x.table == y.table && x.rows == y.rows;
-        });
-}
-
 ServerBackupOutcome failure(const QString& text)
 {
     ServerBackupOutcome outcome;
@@ -74,7 +60,7 @@ ServerBackupOutcome backUpServer(
             error = copy.lastError();
     }
     if (!written) {
-        removeWithJournal(temporary);
+        TemporaryFiles::removeWithJournal(temporary);
         const bool full = error.contains(QStringLiteral("full"), Qt::CaseInsensitive);
         return failure(full ? QStringLiteral("备份失败：磁盘空间不足！") + where
                             : QStringLiteral("备份失败：") + error + where);
@@ -85,7 +71,7 @@ ServerBackupOutcome backUpServer(
     if (sound) {
         Database check;
         sound = check.open(temporary, QString::fromLatin1(kDatabasePassword))
-            && Transfer::countRows(check, inFile, &error) && sameCounts(inFile, held);
+            && Transfer::countRows(check, inFile, &error) && inFile == held;
     }
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0)
@@ -93,14 +79,14 @@ ServerBackupOutcome backUpServer(
     if (fd >= 0)
         ::close(fd);
     if (!sound) {
-        removeWithJournal(temporary);
+        TemporaryFiles::removeWithJournal(temporary);
         return failure(QStringLiteral("备份失败：备份文件检查不通过！"));
     }
     QString target;
     for (int sequence = 1; target.isEmpty() || QFileInfo::exists(target); ++sequence)
         target = QDir(settings.folder).filePath(Backups::fileName(now, sequence));
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        removeWithJournal(temporary);
+        TemporaryFiles::removeWithJournal(temporary);
         return failure(QStringLiteral("备份失败：备份文件夹不能写入！") + where);
     }
     Backups::prune(settings.folder, settings.keep);

@@ -12,24 +12,6 @@
 
 namespace tillora {
 
-namespace {
-
-void removeWithJournal(const QString& path)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
-bool sameCounts(const Transfer::Counts& a, const Transfer::Counts& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-        [](const Transfer::TableCount& x, const Transfer::TableCount& y) {
-            return x.table == y.table && x.rows == y.rows;
-        });
-}
-
-} // namespace
-
 ServerReset::ServerReset(Connection& server)
     : m_server(server)
 {
@@ -63,7 +45,7 @@ bool ServerReset::backUp(const QString& target)
     if (!m_transaction)
         return fail(QStringLiteral("not locked"));
     const QString temporary = TemporaryFiles::besideTarget(target);
-    removeWithJournal(temporary);
+    TemporaryFiles::removeWithJournal(temporary);
     QString error;
     Transfer::Counts copied;
     Transfer::Counts held;
@@ -86,7 +68,7 @@ bool ServerReset::backUp(const QString& target)
         if (sound) {
             const auto integrity = check.query(QStringLiteral("PRAGMA integrity_check"));
             sound = integrity && !integrity->empty() && integrity->front().text(1) == QLatin1String("ok")
-                && Transfer::countRows(check, inFile, &error) && sameCounts(inFile, held);
+                && Transfer::countRows(check, inFile, &error) && inFile == held;
         }
         if (!sound && error.isEmpty())
             error = QStringLiteral("the backup copy does not match the server's data");
@@ -95,7 +77,7 @@ bool ServerReset::backUp(const QString& target)
         || std::rename(QFile::encodeName(temporary).constData(),
                QFile::encodeName(QFileInfo(target).absoluteFilePath()).constData())
             != 0) {
-        removeWithJournal(temporary);
+        TemporaryFiles::removeWithJournal(temporary);
         return fail(error.isEmpty() ? QStringLiteral("cannot write %1").arg(target) : error);
     }
     return true;

@@ -22,26 +22,20 @@ bool buildInto(const QString& path)
         && transaction.commit();
 }
 
-void removeWithJournal(const QString& path)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
 } // namespace
 
 bool writeTemplateDatabase(const QString& path)
 {
     const QFileInfo target(path);
     const QString temporary = TemporaryFiles::besideTarget(path);
-    removeWithJournal(temporary);
+    TemporaryFiles::removeWithJournal(temporary);
     const bool built = buildInto(temporary);
     // rename(2) replaces an existing target in one step.
     if (!built
         || std::rename(QFile::encodeName(temporary).constData(),
                QFile::encodeName(target.absoluteFilePath()).constData())
             != 0) {
-        removeWithJournal(temporary);
+        TemporaryFiles::removeWithJournal(temporary);
         return false;
     }
     return true;

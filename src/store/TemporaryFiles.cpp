@@ -75,4 +75,13 @@ int removeLeftovers(const QString& folder)
     return removed;
 }
 
+void removeWithJournal(const QString& path)
+{
+    // An empty path would name a "-journal" file in the working folder.
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
 } // namespace tillora::TemporaryFiles

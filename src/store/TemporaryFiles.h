@@ -25,5 +25,8 @@ bool isOurs(const QString& fileName, qint64* pid = nullptr);
 // were removed.
 int removeLeftovers(const QString& folder);
 
+// Removes a database file that was not finished, with its rollback journal.
+void removeWithJournal(const QString& path);
+
 } // namespace TemporaryFiles
 } // namespace tillora

@@ -15,6 +15,7 @@ namespace Transfer {
 struct TableCount {
     QString table;
     qint64 rows = 0;
+    bool operator==(const TableCount&) const = default;
 };
 using Counts = std::vector<TableCount>;
 
