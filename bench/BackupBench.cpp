@@ -104,7 +104,7 @@ void runBackup()
     std::printf("backup\n");
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("HH.mdb"));
-    if (!tillora::writeTemplateDatabase(path)) {
+    if (!tillora::writeTemplateDatabase(path, QString::fromLatin1(tillora::kDatabasePassword))) {
         std::printf("  no template database\n");
         return;
     }

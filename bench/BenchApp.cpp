@@ -9,7 +9,7 @@ namespace bench {
 
 BenchApp::BenchApp()
 {
-    tillora::writeTemplateDatabase(databasePath());
+    tillora::writeTemplateDatabase(databasePath(), QString::fromLatin1(tillora::kDatabasePassword));
 }
 
 QString BenchApp::databasePath() const

@@ -45,7 +45,7 @@ std::vector<double> timeProcess(const QString& program, const QStringList& argum
 bool prepare(const QString& dir, bool automaticLogin)
 {
     const QString path = QDir(dir).filePath(QStringLiteral("HH.mdb"));
-    if (!tillora::writeTemplateDatabase(path))
+    if (!tillora::writeTemplateDatabase(path, QString::fromLatin1(tillora::kDatabasePassword)))
         return false;
     if (!automaticLogin)
         return true;

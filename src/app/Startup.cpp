@@ -10,6 +10,7 @@
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
 #include "store/Session.h"
+#include "store/ShopKey.h"
 #include "store/TemplateDatabase.h"
 #include "store/TemporaryFiles.h"
 
@@ -109,9 +110,14 @@ bool Startup::openDatabase(const QString& path)
 {
     // A file without the program's tables (an empty file opens as an empty
     // database) is as damaged as one that does not open.
-    if (!m_file.open(path, QString::fromLatin1(kDatabasePassword)) || !Schema::isPresent(m_file)) {
+    const ShopKey keyFile;
+    if (!keyFile.open(m_file, path) || !Schema::isPresent(m_file)) {
         m_file.close();
-        showError(QStringLiteral("连接数据库失败！！"));
+        // A file keyed with the shop's key whose key file is gone is not
+        // damaged: the administrator is told how to bring the key back.
+        const bool keyMissing = !keyFile.exists()
+            && ShopKey::isMarked(QFileInfo(path).absoluteDir().filePath(QStringLiteral("tillora.conf")));
+        showError(keyMissing ? keyFile.missingMessage() : QStringLiteral("连接数据库失败！！"));
         return false;
     }
     // A file that opens only for reading would refuse every sale later on.
@@ -160,8 +166,8 @@ bool Startup::provideDatabaseFile(const QString& path)
         m_shell.restartSelf(m_options.restartArguments);
         return false;
     }
-    m_prompter.info(
-        writeTemplateDatabase(path) ? QStringLiteral("初始化成功！") : QStringLiteral("初始化失败！"));
+    m_prompter.info(writeTemplateDatabase(path, ShopKey().currentKey()) ? QStringLiteral("初始化成功！")
+                                                                        : QStringLiteral("初始化失败！"));
     return true;
 }
 

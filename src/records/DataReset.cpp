@@ -58,11 +58,12 @@ void DataReset::run(QWidget* owner)
     // Copies of an earlier run that was killed while backing up.
     TemporaryFiles::removeLeftovers(QFileInfo(target).absolutePath());
     if (backUpDatabase(db, target)) {
+        const QString key = db.password();
         db.close();
         // The template replaces the file in one rename, only after a good backup;
         // a failed write leaves the database as it was.
-        prompter.info(writeTemplateDatabase(path) ? QStringLiteral("初始化完成，并已备份！")
-                                                  : QStringLiteral("初始化错误！"),
+        prompter.info(writeTemplateDatabase(path, key) ? QStringLiteral("初始化完成，并已备份！")
+                                                       : QStringLiteral("初始化错误！"),
             owner);
     } else {
         prompter.info(QStringLiteral("初始化错误！"), owner);

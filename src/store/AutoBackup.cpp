@@ -3,6 +3,7 @@
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/ShopKey.h"
 #include "store/TemporaryFiles.h"
 
 #include <QDir>
@@ -41,17 +42,6 @@ qint64 threadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The rename of a finished backup survives a power cut only once the folder
-// itself is written.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The copy is written without syncs of its own (the last step would otherwise
 // wait for the whole file to reach the disk, with the sales window held): it
 // is synced here, off that window's thread, before it is checked and renamed.
@@ -65,12 +55,12 @@ bool syncFile(const QString& path)
     return synced;
 }
 
-bool passesIntegrityCheck(const QString& path)
+bool passesIntegrityCheck(const QString& path, const QString& key)
 {
     if (!syncFile(path))
         return false;
     Database copy;
-    if (!copy.open(path, QString::fromLatin1(kDatabasePassword)) || !Schema::isPresent(copy))
+    if (!copy.open(path, key) || !Schema::isPresent(copy))
         return false;
     const auto check = copy.query(QStringLiteral("PRAGMA integrity_check"));
     return check && check->size() == 1u && check->front().text(1) == QLatin1String("ok");
@@ -197,12 +187,17 @@ int prune(const QString& folder, int keep)
 
 Summary inspect(const QString& path, bool checkIntegrity)
 {
+    return inspect(path, checkIntegrity, ShopKey().keysToTry());
+}
+
+Summary inspect(const QString& path, bool checkIntegrity, const QStringList& keys)
+{
     Summary summary;
     Database file;
     // Opened as it is: a missing file is not created, and nothing is written.
-    if (!QFileInfo(path).isFile() || !file.open(path, QString::fromLatin1(kDatabasePassword))
-        || !Schema::isPresent(file))
+    if (!QFileInfo(path).isFile() || !ShopKey::open(file, path, keys) || !Schema::isPresent(file))
         return summary;
+    summary.key = file.password();
     const auto rows = file.query(QStringLiteral(
         "SELECT count(*), (SELECT 销售时间 FROM 销售记录 ORDER BY ID DESC LIMIT 1) FROM 销售记录"));
     if (!rows || rows->empty())
@@ -261,6 +256,7 @@ bool AutoBackup::prepare(const QDateTime& now)
     m_stepNs.clear();
     m_started = now;
     m_clock.start();
+    m_key = m_db.password();
     const QString folder = m_settings.folder;
     if (!m_db.isOpen() || !m_db.handle()) {
         m_error = QStringLiteral("备份失败：数据库没有打开！");
@@ -282,13 +278,13 @@ bool AutoBackup::prepare(const QDateTime& now)
 // tenth of a second): a first write here does it before the copy begins, so
 // that it never falls into a step. Touches nothing but the new connection, so
 // it may run on another thread.
-int AutoBackup::openCopy(const QString& path, sqlite3** copy)
+int AutoBackup::openCopy(const QString& path, const QString& key, sqlite3** copy)
 {
     int rc = sqlite3_open_v2(
         QFile::encodeName(path).constData(), copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const QByteArray key = QByteArray(kDatabasePassword);
+    const QByteArray utf8 = key.toUtf8();
     if (rc == SQLITE_OK)
-        rc = sqlite3_key(*copy, key.constData(), int(key.size()));
+        rc = sqlite3_key(*copy, utf8.constData(), int(utf8.size()));
     // The copy is a new file that nobody reads before it is checked and
     // renamed: a journal would only double the writes, and one sync before the
     // check does what a sync at each step would. A small cache makes each step
@@ -329,7 +325,7 @@ bool AutoBackup::start(const QDateTime& now)
     if (!prepare(now))
         return false;
     const QString path = m_temporary;
-    m_worker = QThread::create([this, path] { m_workerResult = openCopy(path, &m_copy); });
+    m_worker = QThread::create([this, path, key = m_key] { m_workerResult = openCopy(path, key, &m_copy); });
     m_phase = Phase::Opening;
     watchWorker();
     m_worker->start();
@@ -351,7 +347,7 @@ bool AutoBackup::runToEnd(const QDateTime& now)
     } else if (!m_backup) {
         if (!prepare(now))
             return false;
-        if (!attach(openCopy(m_temporary, &m_copy)))
+        if (!attach(openCopy(m_temporary, m_key, &m_copy)))
             return false;
     }
     while (step()) {
@@ -458,13 +454,14 @@ bool AutoBackup::step()
 void AutoBackup::check()
 {
     if (!m_timer.isActive()) {
-        conclude(finishCopy(m_temporary, m_settings, m_started));
+        conclude(finishCopy(m_temporary, m_key, m_settings, m_started));
         return;
     }
     m_timer.stop();
-    m_worker = QThread::create([this, path = m_temporary, settings = m_settings, taken = m_started] {
-        m_finished = finishCopy(path, settings, taken);
-    });
+    m_worker
+        = QThread::create([this, path = m_temporary, key = m_key, settings = m_settings, taken = m_started] {
+              m_finished = finishCopy(path, key, settings, taken);
+          });
     m_phase = Phase::Checking;
     watchWorker();
     m_worker->start();
@@ -474,10 +471,10 @@ void AutoBackup::check()
 // beyond the kept number removed. Deleting a file of hundreds of megabytes
 // takes a while, so this runs with the check, off the sales window's thread.
 AutoBackup::Outcome AutoBackup::finishCopy(
-    const QString& temporary, const BackupSettings& settings, const QDateTime& taken)
+    const QString& temporary, const QString& key, const BackupSettings& settings, const QDateTime& taken)
 {
     Outcome outcome;
-    if (!passesIntegrityCheck(temporary)) {
+    if (!passesIntegrityCheck(temporary, key)) {
         outcome.error = QStringLiteral("备份失败：备份文件检查不通过！");
         return outcome;
     }
@@ -490,7 +487,7 @@ AutoBackup::Outcome AutoBackup::finishCopy(
             = QStringLiteral("备份失败：备份文件夹不能写入！\r\n文件夹：") + nativeFolder(settings.folder);
         return outcome;
     }
-    syncFolder(folder.absolutePath());
+    TemporaryFiles::syncFolder(folder.absolutePath());
     Backups::prune(settings.folder, settings.keep);
     outcome.target = target;
     return outcome;

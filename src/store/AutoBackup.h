@@ -60,12 +60,15 @@ int prune(const QString& folder, int keep);
 
 // What a backup file holds, read without changing it.
 struct Summary {
-    bool opens = false; // opens with the password and holds the program's tables
+    bool opens = false; // opens with one of the keys and holds the program's tables
     bool sound = false; // and passes the engine's integrity check (when asked)
     qint64 sales = 0;
     QString newestSale; // 销售时间 of the sale stored last
+    QString key; // the key that opened it
 };
+// Tries the keys of the shop's key file and the fixed password.
 Summary inspect(const QString& path, bool checkIntegrity);
+Summary inspect(const QString& path, bool checkIntegrity, const QStringList& keys);
 
 } // namespace Backups
 
@@ -113,7 +116,7 @@ private:
     enum class Phase { None, Opening, Checking };
 
     bool prepare(const QDateTime& now);
-    static int openCopy(const QString& path, sqlite3** copy);
+    static int openCopy(const QString& path, const QString& key, sqlite3** copy);
     bool attach(int openResult);
     void watchWorker();
     void workerFinished();
@@ -126,7 +129,7 @@ private:
         QString error;
     };
     static Outcome finishCopy(
-        const QString& temporary, const BackupSettings& settings, const QDateTime& taken);
+        const QString& temporary, const QString& key, const BackupSettings& settings, const QDateTime& taken);
     void conclude(const Outcome& outcome);
     void fail(const QString& error);
     void release();
@@ -152,6 +155,7 @@ private:
     int m_workerResult = 0;
     Outcome m_finished;
     QString m_temporary;
+    QString m_key; // the live file's: a backup opens with the same key
     QString m_target;
     QString m_error;
     bool m_done = false;

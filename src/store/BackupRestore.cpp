@@ -2,65 +2,21 @@
 
 #include "store/AutoBackup.h"
 #include "store/Database.h"
+#include "store/KeyChange.h"
 #include "store/Schema.h"
 #include "store/ServerReset.h"
+#include "store/ShopKey.h"
 #include "store/TemporaryFiles.h"
 #include "store/Transfer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tillora {
 
 namespace {
-
-// A byte copy that reaches the disk before it is renamed: a power cut after the
-// rename must not leave a file of zeros in place of the data.
-bool copyAndSync(const QString& from, const QString& to, bool* diskFull)
-{
-    *diskFull = false;
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    bool ok = true;
-    for (;;) {
-        const qint64 read = source.read(block.data(), block.size());
-        if (read < 0) {
-            ok = false;
-            break;
-        }
-        if (read == 0)
-            break;
-        qint64 done = 0;
-        while (done < read) {
-            const ssize_t written = ::write(fd, block.constData() + done, size_t(read - done));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                *diskFull = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
-                ok = false;
-                break;
-            }
-            done += written;
-        }
-        if (!ok)
-            break;
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
-}
 
 RestoreOutcome refuse(const QString& text)
 {
@@ -69,10 +25,26 @@ RestoreOutcome refuse(const QString& text)
     return outcome;
 }
 
+QStringList keysFor(const QString& backupKey)
+{
+    QStringList keys = ShopKey().keysToTry();
+    if (!backupKey.isEmpty())
+        keys.prepend(backupKey);
+    keys.removeDuplicates();
+    return keys;
+}
+
+RestoreOutcome refuseUnreadable(const Backups::Summary& summary)
+{
+    RestoreOutcome outcome = refuse(QStringLiteral("恢复失败：备份文件已损坏，或不是本程序的数据！"));
+    outcome.needsKey = !summary.opens;
+    return outcome;
+}
+
 } // namespace
 
-RestoreOutcome restoreDatabase(
-    Database& live, const QString& chosen, const BackupSettings& settings, const QDateTime& now)
+RestoreOutcome restoreDatabase(Database& live, const QString& chosen, const BackupSettings& settings,
+    const QDateTime& now, const QString& backupKey)
 {
     const QString livePath = QFileInfo(live.path()).absoluteFilePath();
     if (!live.isOpen() || livePath.isEmpty())
@@ -87,16 +59,20 @@ RestoreOutcome restoreDatabase(
     // backup may prune the oldest backup, which may be the chosen one.
     const QString temporary = TemporaryFiles::besideTarget(livePath);
     bool diskFull = false;
-    if (!copyAndSync(chosenInfo.absoluteFilePath(), temporary, &diskFull)) {
+    if (!TemporaryFiles::copyAndSync(chosenInfo.absoluteFilePath(), temporary, &diskFull)) {
         QFile::remove(temporary);
         return refuse(diskFull ? QStringLiteral("恢复失败：磁盘空间不足！")
                                : QStringLiteral("恢复失败：备份文件不能复制到数据文件夹！"));
     }
-    const Backups::Summary summary = Backups::inspect(temporary, true);
+    const Backups::Summary summary = Backups::inspect(temporary, true, keysFor(backupKey));
     QFile::remove(temporary + QStringLiteral("-journal"));
     if (!summary.opens || !summary.sound) {
         QFile::remove(temporary);
-        return refuse(QStringLiteral("恢复失败：备份文件已损坏，或不是本程序的数据！"));
+        return refuseUnreadable(summary);
+    }
+    if (summary.key != live.password() && !rekeyFile(temporary, summary.key, live.password())) {
+        TemporaryFiles::removeWithJournal(temporary);
+        return refuse(QStringLiteral("恢复失败：备份文件没能换上本店的密钥！"));
     }
 
     AutoBackup keep(live, settings);
@@ -105,18 +81,14 @@ RestoreOutcome restoreDatabase(
         return refuse(QStringLiteral("恢复失败：当前数据没能备份，没有恢复。\r\n") + keep.error());
     }
 
+    const QString liveKey = live.password();
     live.close();
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(livePath).constData()) != 0) {
         QFile::remove(temporary);
-        live.open(livePath, QString::fromLatin1(kDatabasePassword));
+        live.open(livePath, liveKey);
         return refuse(QStringLiteral("恢复失败：数据库文件不能替换！"));
     }
-    const int fd
-        = ::open(QFile::encodeName(QFileInfo(livePath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    TemporaryFiles::syncFolder(QFileInfo(livePath).absolutePath());
     RestoreOutcome outcome;
     outcome.restored = true;
     outcome.message = QStringLiteral("恢复完成！");
@@ -124,16 +96,16 @@ RestoreOutcome restoreDatabase(
     return outcome;
 }
 
-RestoreOutcome restoreServer(
-    Connection& server, const QString& chosen, const BackupSettings& settings, const QDateTime& now)
+RestoreOutcome restoreServer(Connection& server, const QString& chosen, const BackupSettings& settings,
+    const QDateTime& now, const QString& backupKey)
 {
     if (!QFileInfo(chosen).isFile())
         return refuse(QStringLiteral("恢复失败：找不到备份文件！"));
-    const Backups::Summary summary = Backups::inspect(chosen, true);
+    const Backups::Summary summary = Backups::inspect(chosen, true, keysFor(backupKey));
     if (!summary.opens || !summary.sound)
-        return refuse(QStringLiteral("恢复失败：备份文件已损坏，或不是本程序的数据！"));
+        return refuseUnreadable(summary);
     Database file;
-    if (!file.open(chosen, QString::fromLatin1(kDatabasePassword)))
+    if (!file.open(chosen, summary.key))
         return refuse(QStringLiteral("恢复失败：备份文件已损坏，或不是本程序的数据！"));
     if (!QDir().mkpath(settings.folder))
         return refuse(QStringLiteral("恢复失败：无法创建备份文件夹！"));

@@ -103,6 +103,7 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
         m_db = nullptr;
         return false;
     }
+    m_password = password;
     return true;
 }
 

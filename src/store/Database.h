@@ -36,6 +36,9 @@ public:
     // mount): every write would fail.
     bool isReadOnly() const;
     QString path() const override { return m_path; }
+    // The password the open file was keyed with: copies of it are written with
+    // the same.
+    QString password() const { return m_password; }
     Dialect dialect() const override { return Dialect::SQLite; }
 
     bool exec(const QString& sql, const QVariantList& params = {}) override;
@@ -66,6 +69,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    QString m_password;
     QString m_lastError;
     QHash<QString, sqlite3_stmt*> m_statements;
 };

@@ -22,7 +22,7 @@ bool backUpDatabase(Database& db, const QString& target)
     bool sound = false;
     if (copied) {
         Database copy;
-        if (copy.open(temporary, QString::fromLatin1(kDatabasePassword))) {
+        if (copy.open(temporary, db.password())) {
             const auto check = copy.query(QStringLiteral("PRAGMA integrity_check"));
             sound = check && !check->empty() && check->front().text(1) == QLatin1String("ok");
         }

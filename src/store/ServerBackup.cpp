@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
+#include "store/ShopKey.h"
 #include "store/TemporaryFiles.h"
 #include "store/Transfer.h"
 
@@ -46,16 +47,16 @@ ServerBackupOutcome backUpServer(
 
     const QString temporary
         = TemporaryFiles::besideTarget(QDir(settings.folder).filePath(Backups::fileName(now)));
+    // The tills' data is kept safe by the server; the local copy by the shop's key file.
+    const QString key = ShopKey().currentKey();
     QString error;
     Transfer::Counts copied;
     Transfer::Counts held;
     bool written = false;
     {
         Database copy;
-        written = copy.open(
-                      temporary, QString::fromLatin1(kDatabasePassword), Database::OpenMode::CreateIfMissing)
-            && Schema::create(copy) && Transfer::copyAll(server, copy, copied, &error)
-            && Transfer::countRows(server, held, &error);
+        written = copy.open(temporary, key, Database::OpenMode::CreateIfMissing) && Schema::create(copy)
+            && Transfer::copyAll(server, copy, copied, &error) && Transfer::countRows(server, held, &error);
         if (!written && error.isEmpty())
             error = copy.lastError();
     }
@@ -66,12 +67,11 @@ ServerBackupOutcome backUpServer(
                             : QStringLiteral("备份失败：") + error + where);
     }
     Transfer::Counts inFile;
-    const Backups::Summary summary = Backups::inspect(temporary, true);
+    const Backups::Summary summary = Backups::inspect(temporary, true, { key });
     bool sound = summary.opens && summary.sound;
     if (sound) {
         Database check;
-        sound = check.open(temporary, QString::fromLatin1(kDatabasePassword))
-            && Transfer::countRows(check, inFile, &error) && inFile == held;
+        sound = check.open(temporary, key) && Transfer::countRows(check, inFile, &error) && inFile == held;
     }
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0)

@@ -3,6 +3,7 @@
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/ShopKey.h"
 #include "store/TemporaryFiles.h"
 #include "store/Transfer.h"
 
@@ -46,15 +47,16 @@ bool ServerReset::backUp(const QString& target)
         return fail(QStringLiteral("not locked"));
     const QString temporary = TemporaryFiles::besideTarget(target);
     TemporaryFiles::removeWithJournal(temporary);
+    // The local copy is what the shop's key file protects.
+    const QString key = ShopKey().currentKey();
     QString error;
     Transfer::Counts copied;
     Transfer::Counts held;
     bool sound = false;
     {
         Database copy;
-        sound = copy.open(
-                    temporary, QString::fromLatin1(kDatabasePassword), Database::OpenMode::CreateIfMissing)
-            && Schema::create(copy) && Transfer::copyAll(m_server, copy, copied, &error)
+        sound = copy.open(temporary, key, Database::OpenMode::CreateIfMissing) && Schema::create(copy)
+            && Transfer::copyAll(m_server, copy, copied, &error)
             && Transfer::countRows(m_server, held, &error);
         if (!sound && error.isEmpty())
             error = copy.lastError();
@@ -64,7 +66,7 @@ bool ServerReset::backUp(const QString& target)
     if (sound) {
         Database check;
         Transfer::Counts inFile;
-        sound = check.open(temporary, QString::fromLatin1(kDatabasePassword));
+        sound = check.open(temporary, key);
         if (sound) {
             const auto integrity = check.query(QStringLiteral("PRAGMA integrity_check"));
             sound = integrity && !integrity->empty() && integrity->front().text(1) == QLatin1String("ok")

@@ -12,10 +12,10 @@ namespace tillora {
 
 namespace {
 
-bool buildInto(const QString& path)
+bool buildInto(const QString& path, const QString& key)
 {
     Database db;
-    if (!db.open(path, QString::fromLatin1(kDatabasePassword), Database::OpenMode::CreateIfMissing))
+    if (!db.open(path, key, Database::OpenMode::CreateIfMissing))
         return false;
     Transaction transaction(db);
     return transaction.isActive() && Schema::create(db) && Schema::insertDefaultRows(db)
@@ -24,12 +24,12 @@ bool buildInto(const QString& path)
 
 } // namespace
 
-bool writeTemplateDatabase(const QString& path)
+bool writeTemplateDatabase(const QString& path, const QString& key)
 {
     const QFileInfo target(path);
     const QString temporary = TemporaryFiles::besideTarget(path);
     TemporaryFiles::removeWithJournal(temporary);
-    const bool built = buildInto(temporary);
+    const bool built = buildInto(temporary, key);
     // rename(2) replaces an existing target in one step.
     if (!built
         || std::rename(QFile::encodeName(temporary).constData(),

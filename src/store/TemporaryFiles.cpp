@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tillora::TemporaryFiles {
 
@@ -82,6 +84,58 @@ void removeWithJournal(const QString& path)
         return;
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// A byte copy that reaches the disk before it is renamed: a power cut after the
+// rename must not leave a file of zeros in place of the data.
+bool copyAndSync(const QString& from, const QString& to, bool* diskFull)
+{
+    *diskFull = false;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const qint64 read = source.read(block.data(), block.size());
+        if (read < 0) {
+            ok = false;
+            break;
+        }
+        if (read == 0)
+            break;
+        qint64 done = 0;
+        while (done < read) {
+            const ssize_t written = ::write(fd, block.constData() + done, size_t(read - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                *diskFull = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
+                ok = false;
+                break;
+            }
+            done += written;
+        }
+        if (!ok)
+            break;
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace tillora::TemporaryFiles

@@ -28,5 +28,14 @@ int removeLeftovers(const QString& folder);
 // Removes a database file that was not finished, with its rollback journal.
 void removeWithJournal(const QString& path);
 
+// Copies from into the new file to (which must not exist) and syncs it, so that
+// the copy can be renamed over data: a power cut after the rename must not
+// leave a file of zeros. diskFull tells a failure for want of room.
+bool copyAndSync(const QString& from, const QString& to, bool* diskFull);
+
+// A rename into folder survives a power cut only once the folder itself is
+// written.
+void syncFolder(const QString& folder);
+
 } // namespace TemporaryFiles
 } // namespace tillora

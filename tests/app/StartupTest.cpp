@@ -1,6 +1,8 @@
 #include "app/LoginWindow.h"
 #include "app/SalesWindow.h"
 #include "platform/InstanceLock.h"
+#include "store/KeyChange.h"
+#include "store/ShopKey.h"
 #include "store/TemplateDatabase.h"
 #include "support/AppHarness.h"
 #include "support/Mounts.h"
@@ -216,6 +218,78 @@ TEST(Startup, UnopenableDatabaseEndsWithAnError)
         h.app.reset();
         EXPECT_EQ(fileState(h.dir.databasePath()), before) << "the file is left as it was";
     }
+}
+
+// A file under the shop's own key opens through this user's key file; without
+// that file the administrator is told how to bring the key back, while a file
+// that was never keyed so stays "damaged" as before.
+TEST(Startup, AKeyedFileOpensThroughTheKeyFile)
+{
+    enum class KeyFile { Kept, Removed, Another };
+    struct Case {
+        const char* what;
+        KeyFile keyFile;
+        bool marked;
+        QString said; // empty: the login window opens
+    };
+    const QString missing = QStringLiteral("找不到店铺密钥文件，数据库打不开！");
+    const std::vector<Case> cases = {
+        { "key file kept", KeyFile::Kept, true, QString() },
+        { "key file removed", KeyFile::Removed, true, missing },
+        { "another shop's key file", KeyFile::Another, true, QStringLiteral("连接数据库失败！！") },
+        { "removed, no mark in tillora.conf", KeyFile::Removed, false, QStringLiteral("连接数据库失败！！") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShopKey keyFile;
+        ASSERT_TRUE(keyFile.remove());
+        AppHarness h;
+        const QString settings = QDir(h.dir.path()).filePath(QStringLiteral("tillora.conf"));
+        {
+            Database db;
+            ASSERT_TRUE(db.open(h.dir.databasePath(), QString::fromLatin1(kDatabasePassword)));
+            ASSERT_TRUE(changeShopKey(db, ShopKey::generate(), keyFile, settings).changed);
+        }
+        if (c.keyFile == KeyFile::Removed) {
+            ASSERT_TRUE(keyFile.remove());
+        }
+        if (c.keyFile == KeyFile::Another) {
+            ASSERT_TRUE(keyFile.write({ ShopKey::generate(), QString() }));
+        }
+        if (!c.marked) {
+            ASSERT_TRUE(QFile::remove(settings));
+        }
+        const FileState before = fileState(h.dir.databasePath());
+        const int started = h.start();
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(started, -1);
+            EXPECT_TRUE(h.prompter.calls.empty());
+            EXPECT_NE(h.app->loginWindow(), nullptr);
+            continue;
+        }
+        EXPECT_GT(started, 0);
+        ASSERT_EQ(h.prompter.calls.size(), 1u);
+        EXPECT_TRUE(h.prompter.calls[0].text.startsWith(c.said)) << h.prompter.calls[0].text.toStdString();
+        h.app.reset();
+        EXPECT_EQ(fileState(h.dir.databasePath()), before);
+    }
+    ASSERT_TRUE(ShopKey().remove());
+}
+
+// A till whose user already holds the shop's key (imported before the first
+// start) makes its new file under that key.
+TEST(Startup, ANewFileTakesTheShopsKey)
+{
+    const QString key = ShopKey::generate();
+    ASSERT_TRUE(ShopKey().write({ key, QString() }));
+    AppHarness h(DataDir::Content::Empty);
+    h.prompter.answers = { true };
+    EXPECT_EQ(h.start(), -1);
+    h.app.reset();
+    Database db;
+    EXPECT_FALSE(db.open(h.dir.databasePath(), QString::fromLatin1(kDatabasePassword)));
+    EXPECT_TRUE(db.open(h.dir.databasePath(), key));
+    ASSERT_TRUE(ShopKey().remove());
 }
 
 // A database that opens only for reading would take no sale: it is reported at

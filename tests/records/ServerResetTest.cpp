@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(server.exec(QStringLiteral("UPDATE 配置文件 SET 店名 = '新店'")));
 
         const QString templatePath = QDir(dir.path()).filePath(QStringLiteral("template.mdb"));
-        ASSERT_TRUE(writeTemplateDatabase(templatePath));
+        ASSERT_TRUE(writeTemplateDatabase(templatePath, QString::fromLatin1(kDatabasePassword)));
         Database templateFile;
         ASSERT_TRUE(templateFile.open(templatePath, QString::fromLatin1(kDatabasePassword)));
         templateRows = contentsOf(templateFile);

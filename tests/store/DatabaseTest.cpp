@@ -74,7 +74,7 @@ TEST(DatabaseFile, TemplateReplacesAFileOnlyWhenComplete)
     old.write("old contents");
     old.close();
 
-    ASSERT_TRUE(writeTemplateDatabase(path));
+    ASSERT_TRUE(writeTemplateDatabase(path, QString::fromLatin1(kDatabasePassword)));
     Database db;
     EXPECT_TRUE(db.open(path, kPassword));
     db.close();
@@ -107,7 +107,8 @@ TEST(DatabaseFile, FailedTemplateWriteLeavesNothing)
         if (!fs.isMounted())
             GTEST_SKIP() << fs.unavailableReason().toStdString();
         ASSERT_TRUE(c.spoil(fs));
-        EXPECT_FALSE(writeTemplateDatabase(fs.filePath(QStringLiteral("HH.mdb"))));
+        EXPECT_FALSE(writeTemplateDatabase(
+            fs.filePath(QStringLiteral("HH.mdb")), QString::fromLatin1(kDatabasePassword)));
         EXPECT_EQ(QDir(fs.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), c.left);
     }
 }
@@ -115,7 +116,8 @@ TEST(DatabaseFile, FailedTemplateWriteLeavesNothing)
 TEST(DatabaseFile, TemplateIntoMissingFolderFailsCleanly)
 {
     DataDir dir(DataDir::Content::Empty);
-    EXPECT_FALSE(writeTemplateDatabase(dir.path() + QStringLiteral("/no/such/folder/HH.mdb")));
+    EXPECT_FALSE(writeTemplateDatabase(
+        dir.path() + QStringLiteral("/no/such/folder/HH.mdb"), QString::fromLatin1(kDatabasePassword)));
 }
 
 struct DefaultRow {

@@ -24,7 +24,8 @@ DataDir::DataDir(Content content)
             throw std::runtime_error("the server's shop database is not ready");
         return;
     }
-    if (content == Content::NewDatabase && !writeTemplateDatabase(databasePath()))
+    if (content == Content::NewDatabase
+        && !writeTemplateDatabase(databasePath(), QString::fromLatin1(kDatabasePassword)))
         throw std::runtime_error("template database not written");
 }
 

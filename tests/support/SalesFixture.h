@@ -15,8 +15,14 @@ struct OpenSales {
     {
         h.configure(QStringLiteral("直接登录"), QStringLiteral("1"));
         h.configure(QStringLiteral("用户登录"), user);
-        if (h.start() != -1 || !h.app->salesWindow())
-            throw std::runtime_error("sales window did not open");
+        if (h.start() != -1 || !h.app->salesWindow()) {
+            // What the program said instead tells why.
+            QStringList said;
+            for (const QString& text : h.prompter.texts())
+                said << text;
+            throw std::runtime_error(
+                "sales window did not open: " + said.join(QStringLiteral(" | ")).toStdString());
+        }
     }
     void addUser(const QString& name, const QString& role)
     {
