@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
+#include "store/ShopKey.h"
 #include "store/Transfer.h"
 
 #include <QCommandLineParser>
@@ -48,8 +49,11 @@ int run(const QStringList& arguments)
     const QCommandLineOption server(QStringLiteral("server"),
         QStringLiteral("The shop's database server: a libpq connection string or URI."),
         QStringLiteral("CONNINFO"));
-    parser.addOptions({ import, server });
-    const QString usage = QStringLiteral("用法：tillora --import HH.mdb --server CONNINFO");
+    const QCommandLineOption keyFile(QStringLiteral("key"),
+        QStringLiteral("The key file of HH.mdb, when this PC's shop key does not open it."),
+        QStringLiteral("KEYFILE"));
+    parser.addOptions({ import, server, keyFile });
+    const QString usage = QStringLiteral("用法：tillora --import HH.mdb --server CONNINFO [--key 密钥文件]");
     if (!parser.parse(arguments))
         return failWith(Usage, parser.errorText() + QLatin1Char('\n') + usage);
     const QString path = parser.value(import);
@@ -59,9 +63,19 @@ int run(const QStringList& arguments)
 
     if (!QFileInfo(path).isFile())
         return failWith(Failed, QStringLiteral("找不到数据文件：%1").arg(path));
+    QStringList keys = ShopKey().keysToTry();
+    if (parser.isSet(keyFile)) {
+        const std::optional<QString> key = ShopKey::importFrom(parser.value(keyFile));
+        if (!key)
+            return failWith(Failed, QStringLiteral("不是店铺密钥文件：%1").arg(parser.value(keyFile)));
+        keys.prepend(*key);
+    }
     Database file;
-    if (!file.open(path, QString::fromLatin1(kDatabasePassword)))
-        return failWith(Failed, QStringLiteral("打开数据文件失败：%1（%2）").arg(path, file.lastError()));
+    if (!ShopKey::open(file, path, keys)) {
+        return failWith(Failed,
+            QStringLiteral("打开数据文件失败：%1（%2）\n如果它用了别的店铺密钥，请加上 --key 密钥文件。")
+                .arg(path, file.lastError()));
+    }
     if (!Schema::isPresent(file))
         return failWith(Failed, QStringLiteral("不是本程序的数据文件：%1").arg(path));
 

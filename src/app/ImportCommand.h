@@ -4,7 +4,7 @@
 
 namespace tillora {
 
-// tillora --import HH.mdb --server CONNINFO
+// tillora --import HH.mdb --server CONNINFO [--key KEYFILE]
 //
 // Moves a single till's data onto the shop's server once, without a window:
 // the file's rows replace the server's template rows, IDs and all. The server

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/DataFolder.h"
 #include "app/ImportCommand.h"
+#include "app/KeyImportCommand.h"
 #include "platform/Clock.h"
 #include "platform/CrashHandler.h"
 #include "platform/Printers.h"
@@ -88,7 +89,11 @@ StartOptions parseOptions(const QCoreApplication& app)
     const QCommandLineOption import(QStringLiteral("import"),
         QStringLiteral("Moves a single till's HH.mdb onto the server given by --server, then ends."),
         QStringLiteral("FILE"));
-    parser.addOptions({ dataDir, updateUrl, server, import, crashMessage, exitWhenShown, answerYes });
+    const QCommandLineOption importKey(QStringLiteral("import-key"),
+        QStringLiteral("Makes the shop key exported to KEYFILE this PC's, then ends."),
+        QStringLiteral("KEYFILE"));
+    parser.addOptions(
+        { dataDir, updateUrl, server, import, importKey, crashMessage, exitWhenShown, answerYes });
     parser.process(app);
 
     StartOptions options;
@@ -110,6 +115,11 @@ int main(int argc, char** argv)
     if (ImportCommand::isRequested(argc, argv)) {
         QCoreApplication app(argc, argv);
         return ImportCommand::run(app.arguments());
+    }
+    if (KeyImportCommand::isRequested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return KeyImportCommand::run(
+            app.arguments(), defaultDataFolder(QCoreApplication::applicationDirPath()));
     }
     if (asksForTextOnly(argc, argv)) {
         QCoreApplication app(argc, argv);

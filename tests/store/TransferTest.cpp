@@ -2,10 +2,12 @@
 
 #include "common/Money.h"
 #include "store/Database.h"
+#include "store/KeyChange.h"
 #include "store/Sales.h"
 #include "store/SalesRecords.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
+#include "store/ShopKey.h"
 #include "store/TemplateDatabase.h"
 #include "support/PgScratch.h"
 #include "support/TableContents.h"
@@ -38,7 +40,7 @@ bool failed(Connection& db)
 // versions before the till column wrote it.
 bool makeTillFile(const QString& path, int sales, bool withTillColumn = true)
 {
-    if (!writeTemplateDatabase(path))
+    if (!writeTemplateDatabase(path, QString::fromLatin1(kDatabasePassword)))
         return false;
     Database db;
     if (!db.open(path, QString::fromLatin1(kDatabasePassword)))
@@ -306,6 +308,44 @@ TEST_F(Importing, AnEmptyServerDatabaseGetsItsTablesFromTheCommand)
         { QStringLiteral("--import"), filePath(), QStringLiteral("--server"), empty.conninfo() });
     ASSERT_TRUE(process.waitForFinished(60'000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(
+        sqlValue(empty.conninfo(), QStringLiteral("SELECT count(*) FROM 销售记录")), QStringLiteral("4"));
+}
+
+// A till's file under its shop's own key, imported on a PC that does not hold
+// that key: the key file exported from the till comes with --key.
+TEST_F(Importing, AFileUnderAnotherKeyIsImportedWithItsKeyFile)
+{
+    ASSERT_TRUE(makeTillFile(filePath(), 3));
+    const QString key = ShopKey::generate();
+    ASSERT_TRUE(rekeyFile(filePath(), QString::fromLatin1(kDatabasePassword), key));
+    const QString keyFile = QDir(dir.path()).filePath(QStringLiteral("till.key"));
+    ASSERT_TRUE(ShopKey::exportTo(keyFile, key));
+    ScratchDatabase empty;
+    ASSERT_TRUE(empty.isValid());
+    struct Case {
+        const char* what;
+        QStringList extra;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "no key file", {}, 1, "--key" },
+        { "not a key file", { QStringLiteral("--key"), filePath() }, 1, "不是店铺密钥文件" },
+        { "the till's key file", { QStringLiteral("--key"), keyFile }, 0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess process;
+        process.start(QStringLiteral(TILLORA_BINARY),
+            QStringList {
+                QStringLiteral("--import"), filePath(), QStringLiteral("--server"), empty.conninfo() }
+                + c.extra);
+        ASSERT_TRUE(process.waitForFinished(60'000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.exitCode) << text(err);
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.said))) << text(err);
+    }
     EXPECT_EQ(
         sqlValue(empty.conninfo(), QStringLiteral("SELECT count(*) FROM 销售记录")), QStringLiteral("4"));
 }
