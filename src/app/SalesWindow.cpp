@@ -11,6 +11,7 @@
 #include "records/RecordsWindow.h"
 #include "records/ReportWindow.h"
 #include "records/RestoreWindow.h"
+#include "records/ShopKeyWindow.h"
 #include "sales/PaymentPanel.h"
 #include "sales/SaleEntryPanel.h"
 #include "sales/SaleStore.h"
@@ -164,6 +165,10 @@ void SalesWindow::connectMenus()
         if (m_services.session.isAdministrator())
             openRestore();
     });
+    connect(m_ui->菜单_店铺密钥, &QAction::triggered, this, [this] {
+        if (m_services.session.isAdministrator())
+            openShopKey();
+    });
     connect(m_ui->菜单_打开钱箱, &QAction::triggered, this, [this] {
         if (m_services.session.isAdministrator())
             openCashDrawer();
@@ -238,6 +243,7 @@ void SalesWindow::applyRoleRestrictions()
     m_ui->菜单_打开钱箱->setEnabled(administrator);
     m_ui->菜单_销售报表->setEnabled(administrator);
     m_ui->菜单_恢复数据->setEnabled(administrator);
+    m_ui->菜单_店铺密钥->setEnabled(administrator);
 }
 
 void SalesWindow::fillCashierList()
@@ -348,6 +354,12 @@ void SalesWindow::openReport()
 void SalesWindow::openRestore()
 {
     RestoreWindow window(m_services, m_onRestart, this);
+    window.exec();
+}
+
+void SalesWindow::openShopKey()
+{
+    ShopKeyWindow window(m_services, m_onRestart, this);
     window.exec();
 }
 

@@ -68,6 +68,7 @@ public:
     void openRecords();
     // The restore window; for the administrator only.
     void openRestore();
+    void openShopKey();
     std::unique_ptr<SettingsWindow> createSettingsWindow();
     void openPaymentMethods();
     void openCustomers();

@@ -5,6 +5,7 @@
 #include "store/AutoBackup.h"
 #include "store/BackupRestore.h"
 #include "store/Database.h"
+#include "store/ShopKey.h"
 #include "ui_RestoreWindow.h"
 
 #include <QDir>
@@ -127,6 +128,32 @@ void RestoreWindow::restoreOtherFile()
         restore(path);
 }
 
+RestoreOutcome RestoreWindow::restoreWithKey(const QString& path, const QString& backupKey)
+{
+    const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_services.db));
+    auto* file = dynamic_cast<Database*>(&m_services.db);
+    return file ? restoreDatabase(*file, path, settings, m_services.clock.now(), backupKey)
+                : restoreServer(m_services.db, path, settings, m_services.clock.now(), backupKey);
+}
+
+std::optional<QString> RestoreWindow::askForBackupKey()
+{
+    if (!m_services.prompter.askYesNo(QStringLiteral("本店的密钥打不开这份备份。\r\n如果它是用别的密钥加密的"
+                                                     "，请选择它的密钥文件。是否选择密钥文件？"),
+            QStringLiteral("提示"), Prompter::Icon::Question, this, Prompter::Default::Yes))
+        return std::nullopt;
+    Prompter::FileDialog dialog;
+    dialog.title = QStringLiteral("选择备份的密钥文件");
+    dialog.filter = QStringLiteral("*.key (*.key);;* (*)");
+    const QString keyPath = m_services.prompter.openFile(dialog, this);
+    if (keyPath.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> key = ShopKey::importFrom(keyPath);
+    if (!key)
+        m_services.prompter.info(QStringLiteral("不是店铺密钥文件！"), this);
+    return key;
+}
+
 void RestoreWindow::restore(const QString& path)
 {
     if (!m_services.prompter.askYesNo(
@@ -136,11 +163,14 @@ void RestoreWindow::restore(const QString& path)
         return;
     // The file being restored may be one the list is still reading.
     stopListing();
-    const BackupSettings settings = BackupSettings::read(BackupSettings::settingsFile(m_services.db));
-    auto* file = dynamic_cast<Database*>(&m_services.db);
-    const RestoreOutcome outcome = file
-        ? restoreDatabase(*file, path, settings, m_services.clock.now())
-        : restoreServer(m_services.db, path, settings, m_services.clock.now());
+    RestoreOutcome outcome = restoreWithKey(path, QString());
+    // A backup from before a key change, or from another PC, opens with the
+    // key file it was written under.
+    if (!outcome.restored && outcome.needsKey) {
+        const std::optional<QString> key = askForBackupKey();
+        if (key)
+            outcome = restoreWithKey(path, *key);
+    }
     if (!outcome.restored) {
         m_services.prompter.message(outcome.message, Prompter::defaultTitle(), Prompter::Icon::Error, this);
         fillList();

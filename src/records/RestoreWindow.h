@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AutoBackup.h"
+#include "store/BackupRestore.h"
 #include "widgets/Services.h"
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class RestoreWindow;
@@ -38,6 +40,9 @@ public:
     bool isListing() const;
 
 private:
+    RestoreOutcome restoreWithKey(const QString& path, const QString& backupKey);
+    // The key of a backup's own key file, when the user picks one.
+    std::optional<QString> askForBackupKey();
     void showSummary(int row, const Backups::Summary& summary);
     void stopListing();
 

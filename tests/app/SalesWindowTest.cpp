@@ -105,6 +105,7 @@ TEST_F(Sales, RoleDecidesTheCashierControls)
         EXPECT_EQ(ui.组合框_收银员->isEnabled(), c.enabled);
         EXPECT_EQ(ui.按钮_仅保存小票->isEnabled(), c.enabled);
         EXPECT_EQ(ui.菜单_恢复数据->isEnabled(), c.enabled);
+        EXPECT_EQ(ui.菜单_店铺密钥->isEnabled(), c.enabled);
         EXPECT_EQ(ui.菜单_销售报表->isEnabled(), c.enabled);
         EXPECT_EQ(ui.菜单_打开钱箱->isEnabled(), c.enabled);
     }
