@@ -3,8 +3,10 @@
 #include "app/SalesWindow.h"
 #include "store/AutoBackup.h"
 #include "store/BackupRestore.h"
+#include "store/KeyChange.h"
 #include "store/Schema.h"
 #include "store/ServerConnection.h"
+#include "store/ShopKey.h"
 #include "support/AppHarness.h"
 #include "support/Mounts.h"
 #include "support/PgScratch.h"
@@ -71,6 +73,27 @@ TEST_F(ServerBackupTest, TheServersRowsGoIntoACheckedSingleTillFile)
     // Nothing but the backup is left in the folder.
     EXPECT_EQ(QDir(settings.folder).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("HH-20261212-213000.mdb") });
+}
+
+// The server's data is the server's to protect; the till's local copies are
+// protected by the shop's key file, once a key is set.
+TEST_F(ServerBackupTest, ALocalBackupIsUnderTheShopsKey)
+{
+    const QString key = ShopKey::generate();
+    ASSERT_TRUE(changeBackupKey(key, ShopKey()).changed);
+    const ServerBackupOutcome outcome = backUpServer(pg.conninfo(), settings, kEvening);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    Database copy;
+    EXPECT_FALSE(copy.open(outcome.target, QString::fromLatin1(kDatabasePassword)));
+    ASSERT_TRUE(copy.open(outcome.target, key));
+    EXPECT_EQ(copy.query(QStringLiteral("SELECT count(*) FROM 销售记录"))->front().integer(1),
+        serverCount(QStringLiteral("销售记录")));
+    copy.close();
+
+    // The restore into the server reads it through the key file as well.
+    const RestoreOutcome restored = restoreServer(server, outcome.target, settings, kEvening);
+    EXPECT_TRUE(restored.restored) << restored.message.toStdString();
+    ASSERT_TRUE(ShopKey().remove());
 }
 
 TEST_F(ServerBackupTest, FailuresAreReportedAndLeaveNoPartialFile)
