@@ -32,13 +32,19 @@ int failWith(int code, const QString& text)
 
 } // namespace
 
-bool isRequested(int argc, char** argv)
+bool hasOption(int argc, char** argv, const char* name)
 {
+    const size_t length = std::strlen(name);
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--import") == 0 || std::strncmp(argv[i], "--import=", 9) == 0)
+        if (std::strncmp(argv[i], name, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '='))
             return true;
     }
     return false;
+}
+
+bool isRequested(int argc, char** argv)
+{
+    return hasOption(argc, argv, "--import");
 }
 
 int run(const QStringList& arguments)

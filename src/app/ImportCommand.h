@@ -18,6 +18,8 @@ enum Exit { Imported = 0, Failed = 1, ServerUnreachable = 2, Refused = 3, Usage 
 // True when the command line asks for an import (the program then starts no
 // window at all).
 bool isRequested(int argc, char** argv);
+// Whether argv holds the option name ("--import"), alone or as name=VALUE.
+bool hasOption(int argc, char** argv, const char* name);
 // Runs the import; arguments as QCoreApplication::arguments() gives them.
 int run(const QStringList& arguments);
 

@@ -1,5 +1,6 @@
 #include "app/KeyImportCommand.h"
 
+#include "app/ImportCommand.h"
 #include "store/Database.h"
 #include "store/ShopKey.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
 
 namespace tillora::KeyImportCommand {
 
@@ -26,11 +26,7 @@ int say(std::FILE* stream, int code, const QString& text)
 
 bool isRequested(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--import-key") == 0 || std::strncmp(argv[i], "--import-key=", 13) == 0)
-            return true;
-    }
-    return false;
+    return ImportCommand::hasOption(argc, argv, "--import-key");
 }
 
 int run(const QStringList& arguments, const QString& defaultDataDir)

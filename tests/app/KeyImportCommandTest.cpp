@@ -2,6 +2,7 @@
 #include "store/KeyChange.h"
 #include "store/ShopKey.h"
 #include "store/TemplateDatabase.h"
+#include "support/Processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,18 +33,9 @@ protected:
     ShopKey newPcKeyFile() const { return ShopKey(newPc.filePath(QStringLiteral("Tillora/shop.key"))); }
     int run(const QStringList& arguments, QString* out = nullptr, QString* err = nullptr) const
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), newPc.path());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TILLORA_BINARY), arguments);
-        if (!process.waitForFinished(60'000))
-            return -1;
-        if (out)
-            *out = QString::fromUtf8(process.readAllStandardOutput());
-        if (err)
-            *err = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        return test::runProgram(QStringLiteral(TILLORA_BINARY), arguments, out, err, environment);
     }
 
     const QString key = ShopKey::generate();

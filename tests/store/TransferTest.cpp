@@ -10,6 +10,7 @@
 #include "store/ShopKey.h"
 #include "store/TemplateDatabase.h"
 #include "support/PgScratch.h"
+#include "support/Processes.h"
 #include "support/TableContents.h"
 
 #include <QDir>
@@ -247,15 +248,7 @@ TEST_F(Importing, TheCommandLineImportsOnceAndSaysSo)
 {
     ASSERT_TRUE(makeTillFile(filePath(), 200));
     const auto run = [](const QStringList& arguments, QString* out = nullptr, QString* err = nullptr) {
-        QProcess process;
-        process.start(QStringLiteral(TILLORA_BINARY), arguments);
-        if (!process.waitForFinished(120'000))
-            return -1;
-        if (out)
-            *out = QString::fromUtf8(process.readAllStandardOutput());
-        if (err)
-            *err = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        return test::runProgram(QStringLiteral(TILLORA_BINARY), arguments, out, err);
     };
     const QString missing = QDir(dir.path()).filePath(QStringLiteral("none.mdb"));
     const QString unreachable = QStringLiteral("host=127.0.0.1 port=1 dbname=x user=x connect_timeout=2");
@@ -336,14 +329,12 @@ TEST_F(Importing, AFileUnderAnotherKeyIsImportedWithItsKeyFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QProcess process;
-        process.start(QStringLiteral(TILLORA_BINARY),
-            QStringList {
-                QStringLiteral("--import"), filePath(), QStringLiteral("--server"), empty.conninfo() }
-                + c.extra);
-        ASSERT_TRUE(process.waitForFinished(60'000));
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_EQ(process.exitCode(), c.exitCode) << text(err);
+        const QStringList arguments { QStringLiteral("--import"), filePath(), QStringLiteral("--server"),
+            empty.conninfo() };
+        QString err;
+        EXPECT_EQ(
+            test::runProgram(QStringLiteral(TILLORA_BINARY), arguments + c.extra, nullptr, &err), c.exitCode)
+            << text(err);
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.said))) << text(err);
     }
     EXPECT_EQ(
