@@ -31,9 +31,21 @@ ShopKeyWindow::ShopKeyWindow(Services services, std::function<void()> restart, Q
 
 ShopKeyWindow::~ShopKeyWindow() = default;
 
+// On a till with its own file, the key that opened it: a change that a crash
+// cut short before its rename leaves the key file holding a key that opens
+// nothing. With the data on a server, the key of the local backups.
+QString ShopKeyWindow::keyInUse() const
+{
+    if (!m_changedTo.isEmpty())
+        return m_changedTo;
+    if (const auto* file = dynamic_cast<const Database*>(&m_services.db))
+        return file->password();
+    return ShopKey().currentKey();
+}
+
 void ShopKeyWindow::showState()
 {
-    const bool own = ShopKey().exists();
+    const bool own = keyInUse() != QString::fromLatin1(kDatabasePassword);
     m_ui->标签_状态->setText(own
             ? QStringLiteral("现在用的是本店自己的密钥。")
             : QStringLiteral("现在用的是程序自带的固定密钥，拿到程序的人都能打开数据。"));
@@ -93,6 +105,8 @@ void ShopKeyWindow::changeKey()
         m_services.prompter.message(outcome.message, Prompter::defaultTitle(), Prompter::Icon::Error, this);
         return;
     }
+    // The file's connection closed with the old file.
+    m_changedTo = key;
     showState();
     if (m_services.prompter.askYesNo(outcome.message + QStringLiteral("\r\n是否现在导出密钥文件，妥善保管？"),
             QStringLiteral("提示"), Prompter::Icon::Question, this, Prompter::Default::Yes))
@@ -108,8 +122,8 @@ void ShopKeyWindow::changeKey()
 
 void ShopKeyWindow::exportKey()
 {
-    const ShopKey keyFile;
-    if (!keyFile.exists()) {
+    const QString key = keyInUse();
+    if (key == QString::fromLatin1(kDatabasePassword)) {
         m_services.prompter.info(QStringLiteral("还没有设置本店的密钥！"), this);
         return;
     }
@@ -124,7 +138,7 @@ void ShopKeyWindow::exportKey()
     // A key file written over the data would lose every sale.
     const bool ontoData = m_services.db.dialect() == Connection::Dialect::SQLite
         && writesOntoDatabase(target, m_services.db.path());
-    if (ontoData || !ShopKey::exportTo(target, keyFile.currentKey())) {
+    if (ontoData || !ShopKey::exportTo(target, key)) {
         m_services.prompter.info(QStringLiteral("导出失败！"), this);
         return;
     }

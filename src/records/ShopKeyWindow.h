@@ -30,6 +30,7 @@ public:
     void exportKey();
 
 private:
+    QString keyInUse() const;
     void showState();
     void showKey(bool shown);
     // The typed key when both boxes agree and it is long enough; a message and
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<Ui::ShopKeyWindow> m_ui;
     Services m_services;
     std::function<void()> m_restart;
+    QString m_changedTo; // the new key, once changed
 };
 
 } // namespace tillora

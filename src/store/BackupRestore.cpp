@@ -81,6 +81,8 @@ RestoreOutcome restoreDatabase(Database& live, const QString& chosen, const Back
         return refuse(QStringLiteral("恢复失败：当前数据没能备份，没有恢复。\r\n") + keep.error());
     }
 
+    // The restored file keeps who may read the live one.
+    QFile::setPermissions(temporary, QFile::permissions(livePath));
     const QString liveKey = live.password();
     live.close();
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(livePath).constData()) != 0) {

@@ -51,8 +51,13 @@ void restoreKeyFile(const ShopKey& keyFile, const std::optional<ShopKey::Keys>& 
 
 bool rekeyFile(const QString& path, const QString& oldKey, const QString& newKey)
 {
+    // SQLCipher's rekey reports success even when its rewrite failed: only the
+    // check under the new key tells.
     const bool done = rekey(path, oldKey, newKey) && opensWhole(path, newKey);
-    QFile::remove(path + QStringLiteral("-journal"));
+    // After a failed rekey the journal may be what undoes it; the copy and its
+    // journal are then removed together by the caller.
+    if (done)
+        QFile::remove(path + QStringLiteral("-journal"));
     return done;
 }
 
@@ -83,11 +88,15 @@ KeyChangeOutcome changeShopKey(
     // The key file holds both keys before the file changes: whichever file a
     // crash leaves in place, one of them opens it.
     const std::optional<ShopKey::Keys> before = keyFile.read();
-    if (!keyFile.write({ newKey, oldKey }) || !ShopKey::mark(settingsFile)) {
+    // tillora.conf is written only the first time: a write killed halfway
+    // leaves a lock file that would hold every later change for half a minute.
+    if (!keyFile.write({ newKey, oldKey })
+        || !(ShopKey::isMarked(settingsFile) || ShopKey::mark(settingsFile))) {
         restoreKeyFile(keyFile, before);
         TemporaryFiles::removeWithJournal(temporary);
         return failure(QStringLiteral("密钥文件不能写入！\r\n文件：") + keyFile.file());
     }
+    QFile::setPermissions(temporary, QFile::permissions(livePath));
     live.close();
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(livePath).constData()) != 0) {
         TemporaryFiles::removeWithJournal(temporary);

@@ -59,6 +59,8 @@ bool writePrivately(const QString& path, const QByteArray& text)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
+    // A writer killed halfway left its copy of a key behind.
+    TemporaryFiles::removeLeftovers(folder);
     const QString temporary = TemporaryFiles::besideTarget(path);
     const int fd
         = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

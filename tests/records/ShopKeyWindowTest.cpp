@@ -113,13 +113,15 @@ TEST_F(ShopKeyWindowTest, AChangedKeyIsExportedAndTheProgramRestarts)
 TEST_F(ShopKeyWindowTest, AnExportOntoTheDataIsRefused)
 {
     const QString key = ShopKey::generate();
-    ASSERT_TRUE(ShopKey().write({ key, kFixed }));
+    type(key, key);
+    h.prompter.answers = { true, false };
+    window->ui().按钮_更换密钥->click();
+    ASSERT_EQ(restarts, 1);
     QFile data(h.dir.databasePath());
     ASSERT_TRUE(data.open(QIODevice::ReadOnly));
     const QByteArray before = data.readAll();
     data.close();
     h.prompter.files = { h.dir.databasePath() };
-    window->ui().按钮_导出密钥->setEnabled(true);
     window->ui().按钮_导出密钥->click();
     EXPECT_EQ(h.prompter.texts().back(), QStringLiteral("导出失败！"));
     ASSERT_TRUE(data.open(QIODevice::ReadOnly));
