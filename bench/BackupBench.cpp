@@ -1,10 +1,9 @@
 #include "BackupBench.h"
 
+#include "LargeDatabase.h"
 #include "Stats.h"
 #include "store/AutoBackup.h"
 #include "store/Database.h"
-#include "store/Schema.h"
-#include "store/TemplateDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,29 +17,6 @@
 namespace bench {
 
 namespace {
-
-constexpr int kSales = 1000000;
-
-// 1,000,000 sales of three lines each in place of the template's, written by the engine itself in one
-// transaction: a file of about 370 MB in a few seconds.
-bool fillDatabase(tillora::Database& db)
-{
-    const QString sql
-        = QStringLiteral("BEGIN; DELETE FROM 销售详情; DELETE FROM 销售记录;"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
-        + QString::number(kSales)
-        + QStringLiteral(") INSERT INTO 销售记录 (ID, 销售票号, 销售时间, 数量, 金额, 收银员, 备注, 收银台) "
-                         "SELECT i, printf('%013d', i), "
-                         "strftime('%Y-%m-%d %H:%M:%S', 1700000000 + i * 30, 'unixepoch'), '3', "
-                         "printf('%d.50', i % 500), 'admin', '谢谢惠顾，欢迎下次光临', '收银台1' FROM n;"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
-        + QString::number(kSales * 3)
-        + QStringLiteral(
-            ") INSERT INTO 销售详情 (关联, 名称, 数量, 单价, 金额, 折后, 备注) "
-            "SELECT (i + 2) / 3, printf('商品%d', i % 2000), '1', '12.50', '12.50', '12.50', '' FROM n;"
-            "COMMIT;");
-    return db.execScript(sql);
-}
 
 struct Run {
     bool ok = false;
@@ -104,23 +80,16 @@ void runBackup()
     std::printf("backup\n");
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("HH.mdb"));
-    if (!tillora::writeTemplateDatabase(path, QString::fromLatin1(tillora::kDatabasePassword))) {
-        std::printf("  no template database\n");
-        return;
-    }
-    tillora::Database db;
-    if (!db.open(path, QString::fromLatin1(tillora::kDatabasePassword))) {
-        std::printf("  cannot open %s\n", qPrintable(path));
-        return;
-    }
-    tillora::Schema::upgrade(db);
     QElapsedTimer fill;
     fill.start();
-    if (!fillDatabase(db)) {
-        std::printf("  filling failed: %s\n", qPrintable(db.lastError()));
+    QString error;
+    tillora::Database db;
+    if (!writeLargeDatabase(path, &error)
+        || !db.open(path, QString::fromLatin1(tillora::kDatabasePassword))) {
+        std::printf("  %s\n", qPrintable(error.isEmpty() ? QStringLiteral("cannot open ") + path : error));
         return;
     }
-    std::printf("  file of %d sales: %.0f MB, written in %.1f s\n", kSales,
+    std::printf("  file of %d sales: %.0f MB, written in %.1f s\n", kLargeSales,
         double(QFileInfo(path).size()) / 1e6, double(fill.elapsed()) / 1e3);
     for (const int pages : { 64, 128, 256 }) {
         const Run run = backUp(db, QDir(dir.path()).filePath(QStringLiteral("备份")), pages);

@@ -2,6 +2,7 @@
 #include "BackupBench.h"
 #include "MemoryBench.h"
 #include "RecordsBench.h"
+#include "RekeyBench.h"
 #include "SalesBench.h"
 #include "StartupBench.h"
 #include "ThermalBench.h"
@@ -34,5 +35,7 @@ int main(int argc, char** argv)
         bench::runMemory();
     if (wanted("backup"))
         bench::runBackup();
+    if (wanted("rekey"))
+        bench::runRekey();
     return 0;
 }
