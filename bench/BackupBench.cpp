@@ -79,18 +79,12 @@ void runBackup()
 {
     std::printf("backup\n");
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("HH.mdb"));
-    QElapsedTimer fill;
-    fill.start();
-    QString error;
+    const QString path = writeLargeDatabaseIn(dir.path());
     tillora::Database db;
-    if (!writeLargeDatabase(path, &error)
-        || !db.open(path, QString::fromLatin1(tillora::kDatabasePassword))) {
-        std::printf("  %s\n", qPrintable(error.isEmpty() ? QStringLiteral("cannot open ") + path : error));
+    if (path.isEmpty() || !db.open(path, QString::fromLatin1(tillora::kDatabasePassword))) {
+        std::printf("  no database to back up\n");
         return;
     }
-    std::printf("  file of %d sales: %.0f MB, written in %.1f s\n", kLargeSales,
-        double(QFileInfo(path).size()) / 1e6, double(fill.elapsed()) / 1e3);
     for (const int pages : { 64, 128, 256 }) {
         const Run run = backUp(db, QDir(dir.path()).filePath(QStringLiteral("备份")), pages);
         std::printf("  %3d pages a step: %5d steps, step median %5.2f ms p99 %5.2f ms longest %6.2f ms "

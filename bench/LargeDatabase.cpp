@@ -4,6 +4,11 @@
 #include "store/Schema.h"
 #include "store/TemplateDatabase.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+
 namespace bench {
 
 namespace {
@@ -47,6 +52,21 @@ bool writeLargeDatabase(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+QString writeLargeDatabaseIn(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("HH.mdb"));
+    QElapsedTimer fill;
+    fill.start();
+    QString error;
+    if (!writeLargeDatabase(path, &error)) {
+        std::printf("  %s\n", qPrintable(error));
+        return {};
+    }
+    std::printf("  file of %d sales: %.0f MB, written in %.1f s\n", kLargeSales,
+        double(QFileInfo(path).size()) / 1e6, double(fill.elapsed()) / 1e3);
+    return path;
 }
 
 } // namespace bench

@@ -11,5 +11,8 @@ constexpr int kLargeSales = 1000000;
 // sales of three lines each: a file of about 340 MB in some seconds. On
 // failure error says why.
 bool writeLargeDatabase(const QString& path, QString* error);
+// The same as HH.mdb in folder, telling its size and the time it took (or why
+// it failed); the file's path, or nothing on failure.
+QString writeLargeDatabaseIn(const QString& folder);
 
 } // namespace bench

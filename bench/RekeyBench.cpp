@@ -86,17 +86,10 @@ void runRekey()
 {
     std::printf("rekey\n");
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("HH.mdb"));
-    QElapsedTimer fill;
-    fill.start();
-    QString error;
-    if (!writeLargeDatabase(path, &error)) {
-        std::printf("  %s\n", qPrintable(error));
+    const QString path = writeLargeDatabaseIn(dir.path());
+    if (path.isEmpty())
         return;
-    }
     const double megabytes = double(QFileInfo(path).size()) / 1e6;
-    std::printf(
-        "  file of %d sales: %.0f MB, written in %.1f s\n", kLargeSales, megabytes, secondsSince(fill));
     double whole = 0;
     const QString key = changeKey(path, dir.path(), &whole);
     if (key.isEmpty())
