@@ -138,9 +138,10 @@ RestoreOutcome RestoreWindow::restoreWithKey(const QString& path, const QString&
 
 std::optional<QString> RestoreWindow::askForBackupKey()
 {
-    if (!m_services.prompter.askYesNo(QStringLiteral("本店的密钥打不开这份备份。\r\n如果它是用别的密钥加密的"
-                                                     "，请选择它的密钥文件。是否选择密钥文件？"),
-            QStringLiteral("提示"), Prompter::Icon::Question, this, Prompter::Default::Yes))
+    const QString question = QStringLiteral(
+        "本店的密钥打不开这份备份。\r\n如果它是用别的密钥加密的，请选择它的密钥文件。是否选择密钥文件？");
+    if (!m_services.prompter.askYesNo(
+            question, QStringLiteral("提示"), Prompter::Icon::Question, this, Prompter::Default::Yes))
         return std::nullopt;
     Prompter::FileDialog dialog;
     dialog.title = QStringLiteral("选择备份的密钥文件");

@@ -2,6 +2,8 @@
 
 #include "app/SalesWindow.h"
 #include "store/AutoBackup.h"
+#include "store/KeyChange.h"
+#include "store/ShopKey.h"
 #include "support/SalesFixture.h"
 #include "ui_RestoreWindow.h"
 
@@ -168,6 +170,36 @@ TEST_F(RestoreWindowTest, AFileChosenByHandThatIsDamagedIsRefused)
     h.prompter.answers = { true };
     w->ui().按钮_选择文件->click();
     EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(salesInLiveFile(), initial + 5);
+}
+
+// A copy written under another shop key (another PC's, or this shop's before
+// a key change whose key file is gone) is restored once its key file is chosen.
+TEST_F(RestoreWindowTest, ABackupUnderAnotherKeyAsksForItsKeyFile)
+{
+    const QString key = QStringLiteral("另一个店的密钥");
+    const QString foreign = QDir(h.dir.path()).filePath(QStringLiteral("别的店.mdb"));
+    const QString keyFile = QDir(h.dir.path()).filePath(QStringLiteral("别的店.key"));
+    ASSERT_TRUE(QFile::copy(newer, foreign));
+    ASSERT_TRUE(rekeyFile(foreign, kPassword, key));
+    ASSERT_TRUE(ShopKey::exportTo(keyFile, key));
+    const auto w = makeWindow();
+
+    // Without its key file the restore is refused and nothing changes.
+    h.prompter.files = { foreign };
+    h.prompter.answers = { true, false };
+    w->ui().按钮_选择文件->click();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(h.prompter.texts().back().startsWith(QStringLiteral("恢复失败：")));
+    EXPECT_EQ(salesIn(h.app->database()), initial);
+
+    h.prompter.clear();
+    h.prompter.files = { foreign, keyFile };
+    h.prompter.answers = { true, true };
+    w->ui().按钮_选择文件->click();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(h.prompter.texts().back(), QStringLiteral("恢复完成！"));
+    // The restored data is under the till's own key.
     EXPECT_EQ(salesInLiveFile(), initial + 5);
 }
 
