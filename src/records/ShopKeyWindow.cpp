@@ -105,7 +105,6 @@ void ShopKeyWindow::changeKey()
         m_services.prompter.message(outcome.message, Prompter::defaultTitle(), Prompter::Icon::Error, this);
         return;
     }
-    // The file's connection closed with the old file.
     m_changedTo = key;
     showState();
     if (m_services.prompter.askYesNo(outcome.message + QStringLiteral("\r\n是否现在导出密钥文件，妥善保管？"),

@@ -8,7 +8,6 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,16 +65,7 @@ bool writePrivately(const QString& path, const QByteArray& text)
         = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    qsizetype done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t written = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (written < 0 && errno != EINTR)
-            ok = false;
-        else if (written > 0)
-            done += written;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = TemporaryFiles::writeAll(fd, text.constData(), text.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok
         && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
@@ -149,10 +139,10 @@ QStringList ShopKey::keysToTry() const
     return keys;
 }
 
-bool ShopKey::open(Database& db, const QString& path, const QStringList& keys, Database::OpenMode mode)
+bool ShopKey::open(Database& db, const QString& path, const QStringList& keys)
 {
     for (const QString& key : keys) {
-        if (db.open(path, key, mode))
+        if (db.open(path, key))
             return true;
     }
     return false;

@@ -44,8 +44,7 @@ public:
     QStringList keysToTry() const;
     // Opens path with the first of keys that opens it; the connection keeps the
     // key it was opened with (Database::password()).
-    static bool open(Database& db, const QString& path, const QStringList& keys,
-        Database::OpenMode mode = Database::OpenMode::Existing);
+    static bool open(Database& db, const QString& path, const QStringList& keys);
     bool open(Database& db, const QString& path) const { return open(db, path, keysToTry()); }
 
     // A new random key: 32 letters and digits.

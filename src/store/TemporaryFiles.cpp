@@ -86,6 +86,23 @@ void removeWithJournal(const QString& path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+bool writeAll(int fd, const char* data, qint64 size, bool* diskFull)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size_t(size - done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (diskFull)
+                *diskFull = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 // A byte copy that reaches the disk before it is renamed: a power cut after the
 // rename must not leave a file of zeros in place of the data.
 bool copyAndSync(const QString& from, const QString& to, bool* diskFull)
@@ -107,20 +124,10 @@ bool copyAndSync(const QString& from, const QString& to, bool* diskFull)
         }
         if (read == 0)
             break;
-        qint64 done = 0;
-        while (done < read) {
-            const ssize_t written = ::write(fd, block.constData() + done, size_t(read - done));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                *diskFull = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
-                ok = false;
-                break;
-            }
-            done += written;
-        }
-        if (!ok)
+        if (!writeAll(fd, block.constData(), read, diskFull)) {
+            ok = false;
             break;
+        }
     }
     if (ok && ::fsync(fd) != 0)
         ok = false;

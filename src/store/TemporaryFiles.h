@@ -28,6 +28,10 @@ int removeLeftovers(const QString& folder);
 // Removes a database file that was not finished, with its rollback journal.
 void removeWithJournal(const QString& path);
 
+// Writes all of data to the open file fd, through short writes and signals;
+// diskFull (when given) tells a failure for want of room.
+bool writeAll(int fd, const char* data, qint64 size, bool* diskFull = nullptr);
+
 // Copies from into the new file to (which must not exist) and syncs it, so that
 // the copy can be renamed over data: a power cut after the rename must not
 // leave a file of zeros. diskFull tells a failure for want of room.
